@@ -1,0 +1,8 @@
+// CRC-16/CCITT-FALSE over blocks and files.
+#pragma once
+#include <cstdint>
+
+void Com_CrcInit(uint16_t *crc);
+void Com_CrcUpdate(uint16_t *crc, const uint8_t *data, int length);
+uint16_t Com_CrcBlock(const void *data, int length);
+uint16_t Com_CrcFile(const char *name);

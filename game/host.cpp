@@ -1,0 +1,102 @@
+// Game description and checksums. Not built yet: level change, the level's registration
+// and the vegetation list; the host commands say so when used.
+#include "host.h"
+#include "cmd.h"
+#include "console.h"
+#include "crc.h"
+#include "engine.h"
+#include "filesystem.h"
+#include "log.h"
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+GameInfo gameInfo;
+ScreenInfo screenInfo;
+static uint16_t checksums[3];
+
+static void Host_CopyField(char *dst, const char *src)
+{
+    snprintf(dst, 128, "%s", src);
+}
+
+// "1.5" -> 1, 5: minor is the tenths digit of the single-precision value.
+static void Host_ParseVersion(const char *text, int32_t *major, int32_t *minor)
+{
+    float v = strtof(text, nullptr);
+    *major = (int32_t)floorf(v);
+    *minor = (int32_t)floorf(v * 10.0f) % 10;
+}
+
+bool Engine_LoadGameInfo()
+{
+    memset(&gameInfo, 0, sizeof(gameInfo));
+    char *text = (char *)FS_LoadFile("gameinfo.txt", nullptr);
+    if (!text)
+        return false;
+    char key[256], value[256];
+    const char *pos = text;
+    while ((pos = FS_ParseFile(pos, key, nullptr)) != nullptr) {
+        const char *next = FS_ParseFile(pos, value, nullptr);
+        if (!next)
+            value[0] = 0;
+        else
+            pos = next;
+        if (!strcasecmp(key, "game"))
+            Host_CopyField(gameInfo.game, value);
+        else if (!strcasecmp(key, "gamedir"))
+            Host_CopyField(gameInfo.gamedir, value);
+        else if (!strcasecmp(key, "author"))
+            Host_CopyField(gameInfo.author, value);
+        else if (!strcasecmp(key, "gamedll"))
+            Host_CopyField(gameInfo.gamedll, value);
+        else if (!strcasecmp(key, "cldll"))
+            Host_CopyField(gameInfo.cldll, value);
+        else if (!strcasecmp(key, "local"))
+            Host_CopyField(gameInfo.local, value);
+        else if (!strcasecmp(key, "version"))
+            Host_ParseVersion(value, &gameInfo.versionMajor, &gameInfo.versionMinor);
+        else if (!strcasecmp(key, "gameversion"))
+            Host_ParseVersion(value, &gameInfo.gameVersionMajor, &gameInfo.gameVersionMinor);
+        else
+            Log_PrintfLevel(LOG_PLAIN, "Engine_LoadGameInfo: unknown parameter \"%s\"\n", key);
+        if (!next)
+            break;
+    }
+    FS_FreeFile(text);
+    return true;
+}
+
+void Engine_ComputeChecksums()
+{
+    checksums[0] = Com_CrcFile("gameinfo.txt");
+    checksums[1] = FS_PackageChecksum("base\\pure0.kpk");
+    checksums[2] = FS_PackageChecksum("base\\pure1.kpk");
+}
+
+void Engine_RegisterGlobals(int progressEnd)
+{
+    (void)progressEnd;
+    // Not built yet: renderer, sound, client and game registrations.
+    host.resourcesRegistered = true;
+}
+
+void Engine_FreeVegetation() {}
+void Engine_FreeWorldDesc() {}
+void Engine_ClearPendingLoad() {}
+void Engine_Autosave() {}
+
+static void Host_NotBuilt()
+{
+    Con_Printf("^3%s: levels and saves are not available in this build\n", Cmd_Arg(0));
+}
+
+void Host_InitCommands()
+{
+    static const char *const names[] = {"level", "changelevel", "save", "load", "load2",
+                                        "quicksave", "quickload", "disconnect", "autosave", "publish"};
+    for (const char *name : names)
+        Cmd_Register(name, Host_NotBuilt, 0);
+}

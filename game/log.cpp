@@ -1,0 +1,96 @@
+// Log file with start and shut-down banners; every call is a no-op while logging is off.
+#include "log.h"
+#include "engine.h"
+#include "mem.h"
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <unistd.h>
+
+static const int LOG_BUFFER_SIZE = 8192;
+static FILE *logFile;
+static char *logBuffer;
+
+static const char LOG_RULE[] = "=================================================================";
+
+static void Log_TimeText(char *out, size_t size)
+{
+    time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    if (!strftime(out, size, "%H:%M:%S %d/%B/%Y %A", &local))
+        out[0] = 0;
+}
+
+void Log_Open()
+{
+    if (!gv.logEnabled)
+        return;
+    if (!logBuffer)
+        logBuffer = (char *)calloc(1, LOG_BUFFER_SIZE);
+    // No length limit on the path: a deep working directory still gets its log.
+    char *cwd = getcwd(nullptr, 0);
+    std::string path = std::string(cwd ? cwd : ".") + "/Dravikon.log";
+    free(cwd);
+    logFile = fopen(path.c_str(), "w");
+    if (!logFile)
+        return;
+    char when[128];
+    Log_TimeText(when, sizeof(when));
+    fprintf(logFile, "%s\n\tDravikon started at %s \n%s\n", LOG_RULE, when, LOG_RULE);
+    fflush(logFile);
+}
+
+void Log_Close()
+{
+    if (gv.logEnabled && logFile) {
+        char when[128];
+        Log_TimeText(when, sizeof(when));
+        fprintf(logFile, "%s\n\tDravikon shutdown at %s \n%s", LOG_RULE, when, LOG_RULE);
+        fclose(logFile);
+        logFile = nullptr;
+    }
+    free(logBuffer);
+    logBuffer = nullptr;
+}
+
+void Log_WriteText(const char *text)
+{
+    if (!gv.logEnabled || !logFile || !text)
+        return;
+    fputs(text, logFile);
+    fflush(logFile);
+}
+
+void Log_Printf(const char *fmt, ...)
+{
+    if (!gv.logEnabled || !logFile || !logBuffer)
+        return;
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(logBuffer, LOG_BUFFER_SIZE, fmt, ap);
+    va_end(ap);
+    fputs(logBuffer, logFile);
+    fflush(logFile);
+}
+
+void Log_PrintfLevel(int level, const char *fmt, ...)
+{
+    if (!gv.logEnabled || !logFile || !logBuffer)
+        return;
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(logBuffer, LOG_BUFFER_SIZE, fmt, ap);
+    va_end(ap);
+    switch (level) {
+    case LOG_WARNING: fputs("WARNING: ", logFile); break;
+    case LOG_ERROR: fputs("ERROR: ", logFile); break;
+    case LOG_SYS_MESSAGE: fputs("SYS_MESSAGE: ", logFile); break;
+    case LOG_SYS_ERROR: fputs("\n\n---------- SYS_ERROR ----------\n", logFile); break;
+    default: break;
+    }
+    fputs(logBuffer, logFile);
+    fflush(logFile);
+}

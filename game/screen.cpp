@@ -1,0 +1,11 @@
+// Not built yet: the intro stages and drawing of the screen layer.
+#include "screen.h"
+
+void SCR_Init() {}
+void SCR_Draw() {}
+void SCR_StartIntro() {}
+
+bool SCR_SkipIntro()
+{
+    return false;
+}

@@ -1,0 +1,7 @@
+// The screen layer: console, notify lines, intro and frame rate over the frame.
+#pragma once
+
+void SCR_Init();
+void SCR_Draw();
+void SCR_StartIntro();
+bool SCR_SkipIntro();

@@ -1,0 +1,8 @@
+// Program entry, file-system start-up and the two ways out of the process.
+#pragma once
+
+bool Sys_InitFileSystem();
+[[noreturn]] void Sys_Quit(int exitCode);
+[[noreturn]] void Sys_Error(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+// Splits the command line in place into at most `max` tokens of bytes 0x21..0x7E.
+int Sys_SplitCommandLine(char *line, char **argv, int max);

@@ -1,0 +1,47 @@
+// The operating-system layer: everything the engine needs from the OS, under our own names.
+#pragma once
+#include <cstdint>
+
+// Entry point of the engine, shaped like the Windows one: the whole command line as one text.
+int WinMain(void *instance, void *prevInstance, char *cmdLine, int showMode);
+
+// Instance lock: result codes follow the wait on a named mutex.
+enum {
+    SYS_WAIT_OWNED = 0,     // we own it now
+    SYS_WAIT_TIMEOUT = 258, // another process owns it
+    SYS_WAIT_FAILED = 0xFFFFFFFF,
+};
+uint32_t Sys_LockInstance(const char *name);
+
+// Message boxes. Button sets and icons are bit fields as the engine passes them.
+enum {
+    MB_OK = 0x0,
+    MB_OKCANCEL = 0x1,
+    MB_YESNO = 0x4,
+    MB_ICONERROR = 0x10,
+    MB_ICONQUESTION = 0x20,
+    MB_ICONEXCLAMATION = 0x30,
+    MB_ICONINFORMATION = 0x40,
+};
+enum {
+    IDOK = 1,
+    IDCANCEL = 2,
+    IDYES = 6,
+    IDNO = 7,
+};
+// Shows a modal box; in batch mode answers the default button at once and writes the text to stderr.
+int Sys_MessageBox(uintptr_t owner, const char *text, const char *caption, unsigned flags);
+bool Sys_IsBatchMode();
+
+// One monotonic millisecond clock for the whole process; zero lies at its first reading.
+int32_t Sys_Milliseconds();
+void Sys_SleepMs(int ms);
+// Stand-ins for the multimedia timer and the critical-error mode: nothing to do here.
+void Sys_BeginTimerPeriod();
+void Sys_EndTimerPeriod();
+void Sys_SetCriticalErrorMode();
+
+// The end of the message queue: set by SIGINT/SIGTERM (and SDL_QUIT once windows exist).
+void Sys_InstallQuitSignals();
+bool Sys_QuitRequested();
+void Sys_RequestQuit();

@@ -1,0 +1,242 @@
+#include "testutil.h"
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <signal.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace testutil {
+
+static void RemoveTree(const std::string &path)
+{
+    DIR *d = opendir(path.c_str());
+    if (d) {
+        while (dirent *e = readdir(d)) {
+            if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, ".."))
+                continue;
+            std::string p = path + "/" + e->d_name;
+            struct stat st;
+            if (lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                RemoveTree(p);
+            else
+                unlink(p.c_str());
+        }
+        closedir(d);
+    }
+    rmdir(path.c_str());
+}
+
+TempDir::TempDir()
+{
+    char tmpl[] = "/tmp/dravikon-test-XXXXXX";
+    if (!mkdtemp(tmpl))
+        throw std::runtime_error("mkdtemp failed");
+    path = tmpl;
+}
+
+TempDir::~TempDir()
+{
+    RemoveTree(path);
+}
+
+std::string BuildDir()
+{
+    const char *d = getenv("DRAVIKON_BUILD_DIR");
+    return d ? d : ".";
+}
+
+void MakeDirs(const std::string &path)
+{
+    std::string cur;
+    std::stringstream ss(path);
+    std::string part;
+    if (!path.empty() && path[0] == '/')
+        cur = "/";
+    while (std::getline(ss, part, '/')) {
+        if (part.empty())
+            continue;
+        cur += part + "/";
+        mkdir(cur.c_str(), 0755);
+    }
+}
+
+void WriteFile(const std::string &path, const std::string &text)
+{
+    size_t slash = path.rfind('/');
+    if (slash != std::string::npos)
+        MakeDirs(path.substr(0, slash));
+    std::ofstream f(path, std::ios::binary);
+    f << text;
+}
+
+std::string ReadFile(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+bool FileExists(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+static void CopyFile(const std::string &from, const std::string &to)
+{
+    WriteFile(to, ReadFile(from));
+    struct stat st;
+    if (stat(from.c_str(), &st) == 0)
+        chmod(to.c_str(), st.st_mode & 0777);
+}
+
+static void CopyTree(const std::string &from, const std::string &to)
+{
+    MakeDirs(to);
+    DIR *d = opendir(from.c_str());
+    if (!d)
+        return;
+    while (dirent *e = readdir(d)) {
+        if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, ".."))
+            continue;
+        std::string src = from + "/" + e->d_name, dst = to + "/" + e->d_name;
+        struct stat st;
+        if (stat(src.c_str(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode))
+            CopyTree(src, dst);
+        else
+            CopyFile(src, dst);
+    }
+    closedir(d);
+}
+
+Install::Install()
+{
+    std::string build = BuildDir();
+    CopyFile(build + "/Dravikon", Path("Dravikon"));
+    DIR *d = opendir(build.c_str());
+    if (d) {
+        while (dirent *e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0)
+                CopyFile(build + "/" + name, Path(name));
+        }
+        closedir(d);
+    }
+    CopyTree(build + "/base", Path("base"));
+    MakeDirs(Path("run"));
+}
+
+Process StartEngine(const Install &install, const std::vector<std::string> &args, const RunOptions &opt)
+{
+    int out[2], in[2];
+    if (pipe(out) != 0 || pipe(in) != 0)
+        throw std::runtime_error("pipe failed");
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        dup2(out[1], 2);
+        dup2(in[0], 0);
+        close(out[0]);
+        close(in[1]);
+        if (chdir(install.dir.path.c_str()) != 0)
+            _exit(127);
+        setenv("DRAVIKON_BATCH", "1", 1);
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+        setenv("XDG_RUNTIME_DIR", install.Path("run").c_str(), 1);
+        for (const std::string &e : opt.env)
+            putenv(strdup(e.c_str()));
+        std::vector<char *> argv;
+        std::string prog = install.Path("Dravikon");
+        argv.push_back((char *)prog.c_str());
+        for (const std::string &a : args)
+            argv.push_back((char *)a.c_str());
+        argv.push_back(nullptr);
+        execv(prog.c_str(), argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(in[0]);
+    if (!opt.stdinText.empty()) {
+        ssize_t n = write(in[1], opt.stdinText.data(), opt.stdinText.size());
+        (void)n;
+    }
+    close(in[1]);
+    Process p;
+    p.pid = pid;
+    p.outFd = out[0];
+    return p;
+}
+
+static long NowMs()
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
+}
+
+RunResult FinishEngine(Process &p, int timeoutMs, int sigtermAfterMs)
+{
+    RunResult r;
+    long start = NowMs();
+    bool termSent = false, open = true;
+    int status = 0;
+    bool exited = false;
+    while (!exited) {
+        long elapsed = NowMs() - start;
+        if (sigtermAfterMs > 0 && !termSent && elapsed >= sigtermAfterMs) {
+            kill(p.pid, SIGTERM);
+            termSent = true;
+        }
+        if (elapsed >= timeoutMs) {
+            kill(p.pid, SIGKILL);
+        }
+        if (open) {
+            struct pollfd pfd = {p.outFd, POLLIN, 0};
+            if (poll(&pfd, 1, 20) > 0) {
+                char buf[4096];
+                ssize_t n = read(p.outFd, buf, sizeof(buf));
+                if (n > 0)
+                    r.output.append(buf, (size_t)n);
+                else
+                    open = false;
+            }
+        } else {
+            usleep(10000);
+        }
+        pid_t w = waitpid(p.pid, &status, WNOHANG);
+        if (w == p.pid)
+            exited = true;
+    }
+    if (open) {
+        char buf[4096];
+        ssize_t n;
+        fcntl(p.outFd, F_SETFL, O_NONBLOCK);
+        while ((n = read(p.outFd, buf, sizeof(buf))) > 0)
+            r.output.append(buf, (size_t)n);
+    }
+    close(p.outFd);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return r;
+}
+
+RunResult RunEngine(const Install &install, const std::vector<std::string> &args, const RunOptions &opt)
+{
+    Process p = StartEngine(install, args, opt);
+    return FinishEngine(p, opt.timeoutMs, opt.sigtermAfterMs);
+}
+
+} // namespace testutil

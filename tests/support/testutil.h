@@ -1,0 +1,54 @@
+// Helpers shared by the tests: temporary game directories and runs of the real program.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace testutil {
+
+// A fresh directory under /tmp, removed with its contents when the object goes.
+struct TempDir {
+    std::string path;
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+};
+
+std::string BuildDir(); // DRAVIKON_BUILD_DIR, set by CTest
+void WriteFile(const std::string &path, const std::string &text);
+std::string ReadFile(const std::string &path); // "" when missing
+bool FileExists(const std::string &path);
+void MakeDirs(const std::string &path);
+
+// A runnable installation: the program, its libraries and base/ copied from the build tree.
+struct Install {
+    TempDir dir;
+    Install();
+    std::string Path(const std::string &rel) const { return dir.path + "/" + rel; }
+};
+
+struct RunResult {
+    int exitCode = -1; // exit status, or 128 + signal
+    std::string output; // stdout and stderr together
+};
+
+struct RunOptions {
+    std::vector<std::string> env; // extra "NAME=value" entries
+    int timeoutMs = 30000;        // killed with SIGKILL after this
+    int sigtermAfterMs = 0;       // when > 0, SIGTERM is sent after this many ms
+    std::string stdinText;
+};
+
+// Runs <install>/Dravikon with args in the installation's directory, in batch mode with
+// the offscreen video and dummy audio drivers.
+RunResult RunEngine(const Install &install, const std::vector<std::string> &args, const RunOptions &opt = {});
+
+struct Process {
+    int pid = -1;
+    int outFd = -1;
+};
+// Starts the engine without waiting; Finish collects its output and status.
+Process StartEngine(const Install &install, const std::vector<std::string> &args, const RunOptions &opt = {});
+RunResult FinishEngine(Process &p, int timeoutMs, int sigtermAfterMs = 0);
+
+} // namespace testutil
