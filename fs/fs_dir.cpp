@@ -25,8 +25,7 @@ static int64_t FS_ModifiedTime(const std::string &name, const PHYSFS_Stat &info)
 intptr_t FS_GetLatestFileName(const char *directory, const char *pattern, int maxName, void *result)
 {
     std::string clean, dir;
-    if (!fsState.started || !FS_CleanPath(directory ? directory : "", &clean, true) ||
-        !FS_ResolveRead(clean, &dir))
+    if (!fsState.started || !FS_CleanPath(directory ? directory : "", &clean, true) || !FS_ResolveRead(clean, &dir))
         return 0;
     char **names = PHYSFS_enumerateFiles(dir.c_str());
     if (!names)

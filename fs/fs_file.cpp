@@ -225,9 +225,13 @@ bool FS_RenameFile(const char *oldPath, const char *newPath)
     if (!FS_ResolveWrite(oldPath, &oldName, &oldExists) || !oldExists || !FS_IsRealFile(oldName) ||
         !FS_ResolveWrite(newPath, &newName, &newExists))
         return false;
-    // A new name that differs only in case names the same file: take it as given, to change the case.
-    if (newName == oldName)
-        FS_CleanPath(newPath, &newName, false);
+    // A new name that differs only in case names the same file: give it the new name's case.
+    if (newName == oldName) {
+        std::string given;
+        FS_CleanPath(newPath, &given, false);
+        size_t slash = newName.rfind('/');
+        newName = newName.substr(0, slash == std::string::npos ? 0 : slash + 1) + given.substr(given.rfind('/') + 1);
+    }
     // PhysicsFS has no rename; rename(2) on the real paths replaces an existing new file.
     bool renamed = FS_MakeParent(newName) && rename(FS_JoinPath(fsState.gameDir, oldName).c_str(),
                                                     FS_JoinPath(fsState.gameDir, newName).c_str()) == 0;

@@ -19,17 +19,22 @@ FsLibrary FS_LoadLibrary(const char *fileName)
     // The engine names its libraries as on Windows; here they are built with the same name in ".so".
     if (clean.size() > 4 && strcasecmp(clean.c_str() + clean.size() - 4, ".dll") == 0)
         clean.replace(clean.size() - 4, 4, ".so");
-    if (!FS_ResolveRead(clean, &name)) {
+    std::string realPath;
+    if (FS_ResolveRead(clean, &name)) {
+        const char *realDir = PHYSFS_getRealDir(name.c_str());
+        if (!realDir || !FS_IsRealDirectory(realDir)) {
+            FS_Printf("^1FS_LoadLibrary: \"%s\" is inside package \"%s\" and cannot be loaded\n", name.c_str(),
+                      realDir ? realDir : "?");
+            return library;
+        }
+        realPath = FS_JoinPath(realDir, name);
+    } else if (FS_ResolveReal(fsState.baseDir, clean, &name)) {
+        // The engine's own libraries (the renderer) sit beside the program, not in a game folder.
+        realPath = FS_JoinPath(fsState.baseDir, name);
+    } else {
         FS_Printf("^1FS_LoadLibrary: \"%s\" not found\n", clean.c_str());
         return library;
     }
-    const char *realDir = PHYSFS_getRealDir(name.c_str());
-    if (!realDir || !FS_IsRealDirectory(realDir)) {
-        FS_Printf("^1FS_LoadLibrary: \"%s\" is inside package \"%s\" and cannot be loaded\n", name.c_str(),
-                  realDir ? realDir : "?");
-        return library;
-    }
-    std::string realPath = FS_JoinPath(realDir, name);
     void *handle = dlopen(realPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         FS_Printf("^1FS_LoadLibrary: %s\n", dlerror());

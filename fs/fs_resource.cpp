@@ -101,8 +101,7 @@ static void FS_DrawFrame(FsPicture *picture, FsColor color)
 }
 
 // A ring between two radii, lit by a soft glow towards the top left.
-static void FS_DrawRing(FsPicture *picture, float cx, float cy, float inner, float outer, FsColor dark,
-                        FsColor light)
+static void FS_DrawRing(FsPicture *picture, float cx, float cy, float inner, float outer, FsColor dark, FsColor light)
 {
     for (int y = int(cy - outer - 1); y <= int(cy + outer + 1); y++) {
         for (int x = int(cx - outer - 1); x <= int(cx + outer + 1); x++) {
@@ -255,7 +254,7 @@ static void FS_BuildResources()
     for (size_t i = 0; i < sizeof(table) / sizeof(table[0]); i++) {
         FsPicture &picture = fs_resources.pictures[i];
         table[i].draw(&picture);
-        fs_resources.resources[i] = {table[i].type, table[i].id,       picture.width,
+        fs_resources.resources[i] = {table[i].type,  table[i].id,         picture.width,
                                      picture.height, picture.rgba.data(), int(picture.rgba.size())};
     }
     fs_resources.built = true;

@@ -5,7 +5,13 @@
 
 struct FsCallbacks;
 
-// Paths use "\" or "/" as separator and are relative to the game directory.
+// Paths use "\" or "/" as separator and are relative to the game directory. A name not found with
+// its case is looked up again without regard to (ASCII) case. Absolute paths, drive letters (any ":")
+// and ".." components are refused for reading and writing alike; "." and empty components are dropped.
+// Search order: the mod folder's ".kpk" packages, the mod folder, then the same for "base"; packages
+// of one folder in descending name order ("pak1.kpk" before "pak0.kpk"). Writes go to the mod folder
+// when there is one, else "base". Before FS_Startup and after FS_Shutdown every call that reaches the
+// search path fails softly (NULL, false, 0, -1).
 enum {
     FS_MODE_READ = 1,
     FS_MODE_WRITE_TEXT = 2,
@@ -45,6 +51,8 @@ struct FsResource {
 struct FsResourceModule;
 struct FsFile;
 
+// False when callbacks->size is not sizeof(FsCallbacks), when "base" (or the mod folder) is not a folder
+// of the current directory, or when already started. `debug` prints each mount.
 bool FS_Startup(const char *modDir, FsCallbacks *callbacks, bool debug);
 void FS_Shutdown();
 
@@ -53,6 +61,7 @@ void FS_FreeResourceLibrary();
 // NULL when the module has no such resource.
 const FsResource *FS_FindResource(const FsResourceModule *module, int type, int id);
 
+// A name ending in ".dll" loads the same name ending in ".so"; libraries inside packages are refused.
 FsLibrary FS_LoadLibrary(const char *fileName);
 void *FS_GetProcAddress(FsLibrary library, const char *name);
 // Only symbols the library itself defines (not those it imports), NULL otherwise.
@@ -62,21 +71,28 @@ bool FS_FreeLibrary(FsLibrary library);
 bool FS_FileExists(const char *path);
 void *FS_LoadFile(const char *path, int *length);
 void FS_FreeFile(void *buffer);
+// Adds the line breaks it passes to *line. "//" where a token would begin comments to the line's end;
+// a double quote there opens a quoted token. Tokens are cut to 255 characters.
 const char *FS_ParseFile(const char *pos, char *token /* 256 bytes */, int *line);
 
 FsFile *FS_OpenFile(const char *path, int mode);
 void FS_CloseFile(FsFile *file);
 int FS_ReadFile(FsFile *file, void *buffer, int length);
 int FS_WriteFile(FsFile *file, const void *buffer, int length);
+// 0, or -1 when the position would fall outside the file (0 to its length).
 int FS_SeekFile(FsFile *file, int offset, int origin);
 int FS_TellFile(FsFile *file);
 int FS_GetChar(FsFile *file); // 0xFF at end of file
 
 bool FS_DeleteFile(const char *path);
+// Files of the write directory only; an existing new file is replaced.
 bool FS_RenameFile(const char *oldPath, const char *newPath);
+// The write directory's absolute real path followed by "/", so a file name can be appended directly.
 void FS_GetGameDir(char *buffer, int size);
 // Newest file in `directory` matching `pattern` (at most `maxName` - 1 characters);
 // copies its name to *(char**)result when that is not NULL. Returns 1 when found, else 0.
 intptr_t FS_GetLatestFileName(const char *directory, const char *pattern, int maxName, void *result);
+// Com_CrcBlock of the package file's bytes; the path is relative to the directory holding the game
+// folders ("base\\pure0.kpk"), else to the game directory. 0 when there is no such file.
 uint16_t FS_PackageChecksum(const char *packagePath);
 void FS_ListSearchPaths();
