@@ -81,3 +81,16 @@ void Con_SetRegistered(bool registered)
 {
     conRegistered = registered;
 }
+
+void Con_ClearLoadingImage() {}
+
+// Not built yet: the console's input line, key handling and the toggleconsole command. The
+// console never opens, so keys go on to the client library and the bindings.
+bool Con_IsOpen()
+{
+    return false;
+}
+
+void Con_KeyEvent(int, uint32_t) {}
+void Con_CharEvent(int) {}
+void Con_ToggleConsole_f() {}

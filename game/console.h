@@ -1,5 +1,6 @@
 // The in-game console: print service, text ring, drawing and the loading screen.
 #pragma once
+#include <cstdint>
 
 void Con_Init();
 void Con_Shutdown();
@@ -14,3 +15,13 @@ bool Con_IsWaitingForKey();
 // The console's own resources (font, textures) are registered with the renderer.
 bool Con_IsRegistered();
 void Con_SetRegistered(bool registered);
+// The console-open flag: the player opened the console, or the host did while no level runs.
+bool Con_IsOpen();
+// A key press while the console is open or the loading screen waits.
+void Con_KeyEvent(int key, uint32_t time);
+// A typed character for the console's input line.
+void Con_CharEvent(int ch);
+// The toggleconsole command.
+void Con_ToggleConsole_f();
+// Drops the loading-screen picture.
+void Con_ClearLoadingImage();

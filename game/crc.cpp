@@ -38,14 +38,14 @@ uint16_t Com_CrcBlock(const void *data, int length)
     return crc;
 }
 
-uint16_t Com_CrcFile(const char *name)
+bool Com_CrcFile(const char *name, uint16_t *crc)
 {
     int length = 0;
     void *data = FS_LoadFile(name, &length);
     if (!data)
-        return 0;
-    uint16_t crc = Com_CrcBlock(data, length);
-    Con_Printf("CRC file \"%s\": %u\n", name, crc);
+        return false;
+    *crc = Com_CrcBlock(data, length);
+    Con_Printf("CRC file \"%s\": %u\n", name, *crc);
     FS_FreeFile(data);
-    return crc;
+    return true;
 }

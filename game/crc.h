@@ -5,4 +5,5 @@
 void Com_CrcInit(uint16_t *crc);
 void Com_CrcUpdate(uint16_t *crc, const uint8_t *data, int length);
 uint16_t Com_CrcBlock(const void *data, int length);
-uint16_t Com_CrcFile(const char *name);
+// False, without a message, when the file cannot be loaded; else prints the CRC and stores it.
+bool Com_CrcFile(const char *name, uint16_t *crc);

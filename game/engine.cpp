@@ -84,7 +84,7 @@ void Engine_Init()
     screenInfo.size = sizeof(ScreenInfo);
 
     // 2.
-    EV_Init();
+    Com_InitEvents();
     Cvar_Init();
     Cmd_Init();
     Msg_Init();
@@ -155,7 +155,7 @@ void Engine_Init()
 
     // 17.-18.
     Engine_ResetView();
-    host.lastEventTime = (int32_t)Sys_GetTime();
+    host.lastEventTime = Com_EventTime();
     host.realtime = 0;
     host.smoothedMsec = 0;
     gv.levelname = nullptr;
@@ -229,7 +229,7 @@ void Engine_Frame()
     if (host.levelStartCountdown > 0) {
         host.levelStartCountdown--;
         host.smoothedMsec = 0;
-    } else if (host.autosavePending && !Con_IsVisible() && Bind_HUD_CanSave(false)) {
+    } else if (host.autosavePending && !Con_IsVisible() && Engine_HudCanSave(false)) {
         host.autosavePending = false;
         Engine_Autosave();
     }
@@ -268,7 +268,14 @@ void Engine_Frame()
             }
             if (gv.focus != FOCUS_PAUSED)
                 Engine_MoveCamera();
-            // Sky and water animation of the level description come with the level host.
+            if (gv.focus == FOCUS_GAME) {
+                for (int i = 0; i < 3; i++) {
+                    worldDesc.skyAngle[i] += worldDesc.skyRotation[i] * gv.frametime;
+                    if (worldDesc.skyAngle[i] > 360.0f)
+                        worldDesc.skyAngle[i] -= 360.0f;
+                    worldDesc.waterOffset[i] += worldDesc.waterScroll[i] * gv.frametime;
+                }
+            }
         }
         Engine_SubmitEdicts();
     }
@@ -280,7 +287,7 @@ void Engine_Frame()
         Bind_RE_DrawWorld();
     Bind_RE_DrawFade();
     if (host.levelRunning)
-        Bind_HUD_Draw(gv.frametime, gv.focus);
+        Engine_HudDraw();
     SCR_Draw();
     Bind_RE_EndFrame(false);
     host.inFrame = false;
@@ -342,8 +349,8 @@ void Engine_Shutdown(bool keepCvars)
     LOCAL_Shutdown();
     ED_Shutdown();
     Engine_UnloadClientLibrary();
+    // Also shuts the publishing library down, while the table it was given is still filled.
     Engine_UnloadGameLibrary();
-    INET_Shutdown();
     VM_Shutdown();
     Cmd_Shutdown();
     Msg_Shutdown();

@@ -7,6 +7,7 @@
 #include "engine.h"
 #include "filesystem.h"
 #include "log.h"
+#include "mem.h"
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 
 GameInfo gameInfo;
 ScreenInfo screenInfo;
+WorldDesc worldDesc;
 static uint16_t checksums[3];
 
 static void Host_CopyField(char *dst, const char *src)
@@ -71,7 +73,9 @@ bool Engine_LoadGameInfo()
 
 void Engine_ComputeChecksums()
 {
-    checksums[0] = Com_CrcFile("gameinfo.txt");
+    // An unreadable file must not pass for a checksum of 0.
+    if (!Com_CrcFile("gameinfo.txt", &checksums[0]))
+        Con_Printf("^3Couldn't read \"%s\" for its checksum\n", "gameinfo.txt");
     checksums[1] = FS_PackageChecksum("base\\pure0.kpk");
     checksums[2] = FS_PackageChecksum("base\\pure1.kpk");
 }
@@ -83,10 +87,66 @@ void Engine_RegisterGlobals(int progressEnd)
     host.resourcesRegistered = true;
 }
 
-void Engine_FreeVegetation() {}
-void Engine_FreeWorldDesc() {}
+void Engine_RegisterLevel(int, int, bool) {}
+
+void Engine_AddVegetation(const char *name, const char *model, const char *texture, const char *texture2,
+                          int frames)
+{
+    VegetationRecord *record = (VegetationRecord *)Mem_Alloc(sizeof(VegetationRecord));
+    record->name = Mem_CopyString(name);
+    record->model = model ? Mem_CopyString(model) : nullptr;
+    record->texture = Mem_CopyString(texture);
+    record->texture2 = texture2 ? Mem_CopyString(texture2) : nullptr;
+    record->frames = frames;
+    record->next = worldDesc.vegetation;
+    worldDesc.vegetation = record;
+    worldDesc.vegetationCount++;
+}
+
+void Engine_FreeVegetation()
+{
+    while (VegetationRecord *record = worldDesc.vegetation) {
+        worldDesc.vegetation = record->next;
+        Mem_FreeString(&record->name);
+        Mem_FreeString(&record->model);
+        Mem_FreeString(&record->texture);
+        Mem_FreeString(&record->texture2);
+        Mem_Free(record);
+    }
+    worldDesc.vegetationCount = 0;
+}
+
+int Engine_GetLevelType()
+{
+    return host.resourcesRegistered ? worldDesc.levelType : 0;
+}
+
+void Engine_SetLevelType(int levelType)
+{
+    worldDesc.levelType = levelType;
+}
+
+intptr_t Engine_GetLatestSave(char *nameOut)
+{
+    return FS_GetLatestFileName("save", "*.sav", 13, &nameOut);
+}
+void Engine_FreeWorldDesc()
+{
+    char **texts[] = {&worldDesc.texture1,   &worldDesc.texture2,   &worldDesc.texture3, &worldDesc.detailmap1,
+                      &worldDesc.detailmap2, &worldDesc.detailmap3, &worldDesc.water1,   &worldDesc.water2,
+                      &worldDesc.skyname,    &worldDesc.landscape,  &worldDesc.levelTitle};
+    for (char **text : texts)
+        Mem_FreeString(text);
+}
 void Engine_ClearPendingLoad() {}
 void Engine_Autosave() {}
+
+// Not built yet: the cursor and the game library's mouse input.
+void Engine_MouseEvent(int dx, int dy)
+{
+    (void)dx;
+    (void)dy;
+}
 
 static void Host_NotBuilt()
 {

@@ -1,5 +1,7 @@
 // The engine host: game description, level change and resource registration.
 #pragma once
+#include "screeninfo.h"
+#include "worlddesc.h"
 #include <cstdint>
 
 struct GameInfo {
@@ -13,20 +15,27 @@ struct GameInfo {
     int32_t gameVersionMajor, gameVersionMinor;
 };
 
-struct ScreenInfo {
-    int32_t size;
-    int32_t width;
-    int32_t height;
-};
-
 extern GameInfo gameInfo;
 extern ScreenInfo screenInfo;
+// The running level's description; the renderer reads it every frame.
+extern WorldDesc worldDesc;
 
 bool Engine_LoadGameInfo();
 void Engine_ComputeChecksums();
 void Engine_RegisterGlobals(int progressEnd);
+void Engine_RegisterLevel(int progressStart, int progressRange, bool withSounds);
 void Engine_FreeVegetation();
+// Prepends a record with copies of the texts; model and texture2 may be NULL.
+void Engine_AddVegetation(const char *name, const char *model, const char *texture, const char *texture2,
+                          int frames);
+// levelType while the level's resources are registered, else 0.
+int Engine_GetLevelType();
+void Engine_SetLevelType(int levelType);
+// The newest "save/*.sav" name is copied into nameOut when there is one; 1 when found.
+intptr_t Engine_GetLatestSave(char *nameOut);
 void Engine_FreeWorldDesc();
 void Engine_ClearPendingLoad();
 void Host_InitCommands();
 void Engine_Autosave();
+// The handler of mouse events: movement in pixels since the last reading.
+void Engine_MouseEvent(int dx, int dy);

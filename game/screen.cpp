@@ -9,3 +9,8 @@ bool SCR_SkipIntro()
 {
     return false;
 }
+
+bool SCR_IntroRunning()
+{
+    return false;
+}

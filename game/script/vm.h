@@ -4,3 +4,11 @@
 void VM_Init();
 void VM_Shutdown();
 void VM_Frame();
+bool VM_ExecuteCode(const char *code);
+// The modal game-flags dialog.
+void VM_ShowFlagsDialog();
+
+// Game flags. Not built yet: no flag is kept.
+void VM_SetGameFlag(const char *name, int value, int expiration);
+// 0 for a missing flag.
+int VM_GetGameFlag(const char *name);

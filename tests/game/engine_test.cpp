@@ -96,3 +96,54 @@ TEST(Engine, UIFocusPushPop)
         EXPECT_EQ(gv.savedFocus, FOCUS_GAME);
     }
 }
+
+TEST(Engine, FrameCountdownAndFirstFrame)
+{
+    Cvar_Init();
+    Cvar_Register("com_timeScale", "1", CVAR_CHEAT);
+    Cvar_Register("com_maxfps", "500", CVAR_ARCHIVE);
+    gv.timeScale = 1.0f;
+    gv.focus = FOCUS_GAME;
+    host.resourcesRegistered = true;
+    host.levelRunning = false;
+
+    // The first frame only does its timing.
+    host.firstFrame = true;
+    host.frameStartTime = host.lastEventTime = 0;
+    Engine_Frame();
+    EXPECT_FALSE(host.firstFrame);
+    EXPECT_FLOAT_EQ(gv.frametime, 0.01f);
+
+    // A clock reading below the frame start restarts the wait from the reading.
+    host.frameStartTime = 0x7FFFFFF0;
+    Engine_Frame();
+    EXPECT_LE(host.frameStartTime, host.lastEventTime);
+    EXPECT_LT(host.frameStartTime, 0x7FFFFFF0);
+
+    // After a level start: four frames at frame time 0 with game time standing.
+    host.levelStartCountdown = 4;
+    gv.time = 5.0f;
+    for (int i = 0; i < 4; i++) {
+        Engine_Frame();
+        EXPECT_EQ(host.smoothedMsec, 0) << i;
+        EXPECT_FLOAT_EQ(gv.frametime, 0.0f) << i;
+        EXPECT_FLOAT_EQ(gv.time, 5.0f) << i;
+    }
+    EXPECT_EQ(host.levelStartCountdown, 0);
+    // The next frame counts real time, unaveraged.
+    Engine_Frame();
+    EXPECT_GT(host.frameMsec, 0);
+    EXPECT_EQ(host.smoothedMsec, host.frameMsec);
+    EXPECT_GT(gv.time, 5.0f);
+
+    // Paused or in the UI, game time stands.
+    for (int focus : {FOCUS_PAUSED, FOCUS_UI}) {
+        gv.focus = focus;
+        float before = gv.time;
+        Engine_Frame();
+        EXPECT_FLOAT_EQ(gv.time, before) << focus;
+    }
+    gv.focus = FOCUS_GAME;
+    host.resourcesRegistered = false;
+    Cvar_Shutdown();
+}

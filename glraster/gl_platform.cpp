@@ -1,0 +1,443 @@
+// The window-system side of OpenGL over SDL. SDL GL attributes stand in for pixel formats;
+// the WGL-style extensions that the string below lists are implemented here.
+#include "gl_platform.h"
+#include <SDL2/SDL.h>
+#include <cstdio>
+#include <cstring>
+
+struct glwDevice {
+    uint32_t window;
+    int format;
+};
+
+// Format numbers: the plain format, and multisample formats that carry their sample count.
+enum {
+    GLW_FORMAT_PLAIN = 1,
+    GLW_FORMAT_MULTISAMPLE = 0x100,
+    GLW_MAX_SAMPLES = 32,
+};
+
+struct glwAttribs_t {
+    int red, green, blue, alpha;
+    int depth, stencil;
+    int accumRed, accumGreen, accumBlue, accumAlpha;
+    int doubleBuffer;
+    int samples;
+};
+
+static const char glw_extensions[] =
+    "WGL_ARB_extensions_string WGL_ARB_pixel_format WGL_ARB_multisample WGL_EXT_swap_control";
+
+static glwAttribs_t glw_applied; // what SDL was last asked for, restored after a probe
+static bool glw_appliedValid;
+
+static bool glw_ValidFormat(int format)
+{
+    return format == GLW_FORMAT_PLAIN ||
+           (format > GLW_FORMAT_MULTISAMPLE && format <= GLW_FORMAT_MULTISAMPLE + GLW_MAX_SAMPLES);
+}
+
+static glwAttribs_t glw_AttribsFor(int format, int colorBits, int alphaBits, int depthBits, int stencilBits,
+                                   int accumBits, bool doubleBuffer)
+{
+    glwAttribs_t a = {};
+    if (colorBits > 0 && colorBits <= 16) {
+        a.red = 5;
+        a.green = 6;
+        a.blue = 5;
+    } else {
+        a.red = a.green = a.blue = 8;
+    }
+    a.alpha = alphaBits;
+    a.depth = depthBits;
+    a.stencil = stencilBits;
+    if (accumBits > 0)
+        a.accumRed = a.accumGreen = a.accumBlue = a.accumAlpha = accumBits / 4;
+    a.doubleBuffer = doubleBuffer ? 1 : 0;
+    a.samples = format > GLW_FORMAT_MULTISAMPLE ? format - GLW_FORMAT_MULTISAMPLE : 0;
+    return a;
+}
+
+static glwAttribs_t glw_AttribsForPfd(int format, const glwPixelFormat_t *pfd)
+{
+    return glw_AttribsFor(format, pfd->colorBits, pfd->alphaBits, pfd->depthBits, pfd->stencilBits, pfd->accumBits,
+                          (pfd->flags & GLW_PFD_DOUBLEBUFFER) != 0);
+}
+
+static bool glw_Apply(const glwAttribs_t &a)
+{
+    int failed = 0;
+    failed |= SDL_GL_SetAttribute(SDL_GL_RED_SIZE, a.red);
+    failed |= SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, a.green);
+    failed |= SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, a.blue);
+    failed |= SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, a.alpha);
+    failed |= SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, a.depth);
+    failed |= SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, a.stencil);
+    failed |= SDL_GL_SetAttribute(SDL_GL_ACCUM_RED_SIZE, a.accumRed);
+    failed |= SDL_GL_SetAttribute(SDL_GL_ACCUM_GREEN_SIZE, a.accumGreen);
+    failed |= SDL_GL_SetAttribute(SDL_GL_ACCUM_BLUE_SIZE, a.accumBlue);
+    failed |= SDL_GL_SetAttribute(SDL_GL_ACCUM_ALPHA_SIZE, a.accumAlpha);
+    failed |= SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, a.doubleBuffer);
+    failed |= SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, a.samples > 0 ? 1 : 0);
+    failed |= SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, a.samples);
+    return failed == 0;
+}
+
+static SDL_Window *glw_Window(uint32_t window)
+{
+    if (!window || !SDL_WasInit(SDL_INIT_VIDEO))
+        return nullptr;
+    return SDL_GetWindowFromID(window);
+}
+
+glwDC GLW_GetDC(uint32_t window)
+{
+    SDL_Window *w = glw_Window(window);
+    if (!w || !(SDL_GetWindowFlags(w) & SDL_WINDOW_OPENGL))
+        return nullptr;
+    glwDevice *dc = new glwDevice;
+    dc->window = window;
+    dc->format = 0;
+    return dc;
+}
+
+bool GLW_ReleaseDC(glwDC dc)
+{
+    if (!dc)
+        return false;
+    delete dc;
+    return true;
+}
+
+int GLW_ChoosePixelFormat(glwDC dc, const glwPixelFormat_t *pfd)
+{
+    const uint32_t needed = GLW_PFD_DRAW_TO_WINDOW | GLW_PFD_SUPPORT_OPENGL;
+    if (!dc || !pfd || (pfd->flags & needed) != needed || pfd->pixelType != GLW_PFD_TYPE_RGBA)
+        return 0;
+    return GLW_FORMAT_PLAIN;
+}
+
+bool GLW_SetPixelFormat(glwDC dc, int format, const glwPixelFormat_t *pfd)
+{
+    if (!dc || !pfd || !glw_ValidFormat(format) || !glw_Window(dc->window))
+        return false;
+    glwAttribs_t a = glw_AttribsForPfd(format, pfd);
+    if (!glw_Apply(a))
+        return false;
+    glw_applied = a;
+    glw_appliedValid = true;
+    dc->format = format;
+    return true;
+}
+
+bool GLW_DescribePixelFormat(glwDC dc, int format, glwPixelFormat_t *pfd)
+{
+    if (!dc || !pfd || !glw_ValidFormat(format))
+        return false;
+    // Only the format's own values are known before a context exists on it.
+    glwAttribs_t a = glw_AttribsForPfd(format, pfd);
+    memset(pfd, 0, sizeof(*pfd));
+    pfd->size = sizeof(*pfd);
+    pfd->version = 1;
+    pfd->flags = GLW_PFD_DRAW_TO_WINDOW | GLW_PFD_SUPPORT_OPENGL | GLW_PFD_GENERIC_ACCELERATED |
+                 (a.doubleBuffer ? GLW_PFD_DOUBLEBUFFER : 0);
+    pfd->pixelType = GLW_PFD_TYPE_RGBA;
+    pfd->colorBits = (uint8_t)(a.red + a.green + a.blue);
+    pfd->redBits = (uint8_t)a.red;
+    pfd->greenBits = (uint8_t)a.green;
+    pfd->blueBits = (uint8_t)a.blue;
+    pfd->alphaBits = (uint8_t)a.alpha;
+    pfd->blueShift = 0;
+    pfd->greenShift = (uint8_t)a.blue;
+    pfd->redShift = (uint8_t)(a.blue + a.green);
+    pfd->alphaShift = a.alpha ? (uint8_t)(a.red + a.green + a.blue) : 0;
+    pfd->accumRedBits = (uint8_t)a.accumRed;
+    pfd->accumGreenBits = (uint8_t)a.accumGreen;
+    pfd->accumBlueBits = (uint8_t)a.accumBlue;
+    pfd->accumAlphaBits = (uint8_t)a.accumAlpha;
+    pfd->accumBits = (uint8_t)(a.accumRed + a.accumGreen + a.accumBlue + a.accumAlpha);
+    pfd->depthBits = (uint8_t)a.depth;
+    pfd->stencilBits = (uint8_t)a.stencil;
+    return true;
+}
+
+glwContext GLW_CreateContext(glwDC dc)
+{
+    SDL_Window *w = dc ? glw_Window(dc->window) : nullptr;
+    if (!w)
+        return nullptr;
+    return SDL_GL_CreateContext(w);
+}
+
+bool GLW_MakeCurrent(glwDC dc, glwContext context)
+{
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        return false;
+    if (!dc)
+        return SDL_GL_MakeCurrent(nullptr, nullptr) == 0;
+    SDL_Window *w = glw_Window(dc->window);
+    return w && context && SDL_GL_MakeCurrent(w, context) == 0;
+}
+
+bool GLW_DeleteContext(glwContext context)
+{
+    if (!context)
+        return false;
+    SDL_GL_DeleteContext(context);
+    return true;
+}
+
+bool GLW_SwapBuffers(glwDC dc)
+{
+    SDL_Window *w = dc ? glw_Window(dc->window) : nullptr;
+    if (!w)
+        return false;
+    SDL_GL_SwapWindow(w);
+    return true;
+}
+
+static const char *glw_GetExtensionsString(glwDC dc)
+{
+    return dc ? glw_extensions : nullptr;
+}
+
+// Whether a window of these attributes gets at least the samples asked for: SDL tells only
+// by creating one, so a hidden window and a context are made and dropped again.
+static bool glw_ProbeSamples(const glwAttribs_t &a)
+{
+    SDL_Window *prevWindow = SDL_GL_GetCurrentWindow();
+    SDL_GLContext prevContext = SDL_GL_GetCurrentContext();
+    bool ok = false;
+    if (glw_Apply(a)) {
+        SDL_Window *w = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (w) {
+            SDL_GLContext c = SDL_GL_CreateContext(w);
+            if (c) {
+                int buffers = 0, samples = 0;
+                ok = SDL_GL_GetAttribute(SDL_GL_MULTISAMPLEBUFFERS, &buffers) == 0 &&
+                     SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples) == 0 && buffers > 0 &&
+                     samples >= a.samples;
+                SDL_GL_DeleteContext(c);
+            }
+            SDL_DestroyWindow(w);
+        }
+    }
+    if (glw_appliedValid)
+        glw_Apply(glw_applied);
+    if (prevContext)
+        SDL_GL_MakeCurrent(prevWindow, prevContext);
+    return ok;
+}
+
+static bool glw_ChoosePixelFormatARB(glwDC dc, const int *intAttribs, const float *floatAttribs, unsigned maxFormats,
+                                     int *formats, unsigned *numFormats)
+{
+    if (numFormats)
+        *numFormats = 0;
+    if (!dc || !formats || !numFormats)
+        return false;
+    if (floatAttribs && floatAttribs[0] != 0.0f)
+        return false; // no float attribute is known here
+    int colorBits = 24, alphaBits = 0, depthBits = 0, stencilBits = 0, doubleBuffer = 0, sampleBuffers = 0,
+        samples = 0;
+    for (const int *p = intAttribs; p && p[0]; p += 2) {
+        int value = p[1];
+        switch (p[0]) {
+        case GLW_DRAW_TO_WINDOW_ARB:
+        case GLW_SUPPORT_OPENGL_ARB:
+            if (!value)
+                return true; // no format of this layer lacks them
+            break;
+        case GLW_PIXEL_TYPE_ARB:
+            if (value != GLW_TYPE_RGBA_ARB)
+                return true;
+            break;
+        case GLW_ACCELERATION_ARB: break;
+        case GLW_COLOR_BITS_ARB: colorBits = value; break;
+        case GLW_ALPHA_BITS_ARB: alphaBits = value; break;
+        case GLW_DEPTH_BITS_ARB: depthBits = value; break;
+        case GLW_STENCIL_BITS_ARB: stencilBits = value; break;
+        case GLW_DOUBLE_BUFFER_ARB: doubleBuffer = value; break;
+        case GLW_SAMPLE_BUFFERS_ARB: sampleBuffers = value; break;
+        case GLW_SAMPLES_ARB: samples = value; break;
+        default: return false;
+        }
+    }
+    if (samples < 0 || samples > GLW_MAX_SAMPLES)
+        return true;
+    int format = GLW_FORMAT_PLAIN;
+    if (sampleBuffers > 0 && samples > 0) {
+        format = GLW_FORMAT_MULTISAMPLE + samples;
+        glwAttribs_t a = glw_AttribsFor(format, colorBits, alphaBits, depthBits, stencilBits, 0, doubleBuffer != 0);
+        if (!glw_ProbeSamples(a))
+            return true; // the call worked; there is no such format
+    }
+    if (maxFormats > 0) {
+        formats[0] = format;
+        *numFormats = 1;
+    }
+    return true;
+}
+
+static bool glw_GetPixelFormatAttribivARB(glwDC dc, int format, int layer, unsigned count, const int *attributes,
+                                          int *values)
+{
+    if (!dc || !glw_ValidFormat(format) || layer != 0 || (count && (!attributes || !values)))
+        return false;
+    const glwAttribs_t &a = glw_appliedValid && dc->format == format
+                                ? glw_applied
+                                : glw_AttribsFor(format, 32, 8, 24, 0, 0, true);
+    for (unsigned i = 0; i < count; i++) {
+        switch (attributes[i]) {
+        case GLW_DRAW_TO_WINDOW_ARB:
+        case GLW_SUPPORT_OPENGL_ARB: values[i] = 1; break;
+        case GLW_PIXEL_TYPE_ARB: values[i] = GLW_TYPE_RGBA_ARB; break;
+        case GLW_ACCELERATION_ARB: values[i] = GLW_FULL_ACCELERATION_ARB; break;
+        case GLW_COLOR_BITS_ARB: values[i] = a.red + a.green + a.blue; break;
+        case GLW_ALPHA_BITS_ARB: values[i] = a.alpha; break;
+        case GLW_DEPTH_BITS_ARB: values[i] = a.depth; break;
+        case GLW_STENCIL_BITS_ARB: values[i] = a.stencil; break;
+        case GLW_DOUBLE_BUFFER_ARB: values[i] = a.doubleBuffer; break;
+        case GLW_SAMPLE_BUFFERS_ARB: values[i] = a.samples > 0; break;
+        case GLW_SAMPLES_ARB: values[i] = a.samples; break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+// A refused interval is not fatal: Xvfb refuses every one.
+static bool glw_SwapIntervalEXT(int interval)
+{
+    return SDL_GL_SetSwapInterval(interval) == 0;
+}
+
+void *GLW_GetProcAddress(const char *name)
+{
+    static const struct {
+        const char *name;
+        void *proc;
+    } own[] = {
+        {"wglGetExtensionsStringARB", (void *)glw_GetExtensionsString},
+        {"wglChoosePixelFormatARB", (void *)glw_ChoosePixelFormatARB},
+        {"wglGetPixelFormatAttribivARB", (void *)glw_GetPixelFormatAttribivARB},
+        {"wglSwapIntervalEXT", (void *)glw_SwapIntervalEXT},
+    };
+    if (!name)
+        return nullptr;
+    if (!strncmp(name, "wgl", 3)) {
+        for (const auto &e : own)
+            if (!strcmp(e.name, name))
+                return e.proc;
+        return nullptr;
+    }
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        return nullptr;
+    return SDL_GL_GetProcAddress(name);
+}
+
+bool GLW_GetWindowState(uint32_t window, glwWindowState_t *state)
+{
+    SDL_Window *w = glw_Window(window);
+    if (!w || !state)
+        return false;
+    const uint32_t kept = SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_SHOWN |
+                          SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE | SDL_WINDOW_MINIMIZED |
+                          SDL_WINDOW_MAXIMIZED | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
+    state->flags = SDL_GetWindowFlags(w) & kept;
+    SDL_GetWindowPosition(w, &state->x, &state->y);
+    SDL_GetWindowSize(w, &state->width, &state->height);
+    snprintf(state->title, sizeof(state->title), "%s", SDL_GetWindowTitle(w));
+    return true;
+}
+
+void GLW_DestroyWindow(uint32_t window)
+{
+    SDL_Window *w = glw_Window(window);
+    if (!w)
+        return;
+    SDL_HideWindow(w);
+    SDL_DestroyWindow(w);
+}
+
+uint32_t GLW_CreateWindow(const char *className, const glwWindowState_t *state, int format,
+                          const glwPixelFormat_t *pfd)
+{
+    (void)className;
+    if (!state || !pfd || !glw_ValidFormat(format) || !SDL_WasInit(SDL_INIT_VIDEO))
+        return 0;
+    glwAttribs_t a = glw_AttribsForPfd(format, pfd);
+    if (!glw_Apply(a))
+        return 0;
+    glw_applied = a;
+    glw_appliedValid = true;
+    SDL_Window *w = SDL_CreateWindow(state->title, state->x, state->y, state->width, state->height,
+                                     state->flags | SDL_WINDOW_OPENGL);
+    return w ? SDL_GetWindowID(w) : 0;
+}
+
+int GLW_ChangeDisplayMode(uint32_t window, int width, int height, int bitsPerPixel)
+{
+    SDL_Window *w = glw_Window(window);
+    if (!w || width <= 0 || height <= 0)
+        return GLW_DISP_CHANGE_BADPARAM;
+    int display = SDL_GetWindowDisplayIndex(w);
+    if (display < 0)
+        return GLW_DISP_CHANGE_FAILED;
+    SDL_DisplayMode want = {};
+    want.w = width;
+    want.h = height;
+    want.format = bitsPerPixel > 0 && bitsPerPixel <= 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
+    SDL_DisplayMode got;
+    // A mode change takes the exact size or none.
+    if (!SDL_GetClosestDisplayMode(display, &want, &got) || got.w != width || got.h != height)
+        return GLW_DISP_CHANGE_BADMODE;
+    if (SDL_SetWindowDisplayMode(w, &got) != 0 || SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN) != 0)
+        return GLW_DISP_CHANGE_FAILED;
+    return GLW_DISP_CHANGE_SUCCESSFUL;
+}
+
+void GLW_RestoreDisplayMode(uint32_t window)
+{
+    SDL_Window *w = glw_Window(window);
+    if (w)
+        SDL_SetWindowFullscreen(w, 0);
+}
+
+static bool glw_GetRamp(uint32_t window, uint16_t ramp[3][256])
+{
+    SDL_Window *w = glw_Window(window);
+    if (!w || SDL_GetWindowGammaRamp(w, ramp[0], ramp[1], ramp[2]) != 0)
+        return false;
+    // SDL makes up an identity ramp for a display without one; only a ramp that can be
+    // written back is the display's.
+    return SDL_SetWindowGammaRamp(w, ramp[0], ramp[1], ramp[2]) == 0;
+}
+
+static bool glw_SetRamp(uint32_t window, const uint16_t ramp[3][256])
+{
+    SDL_Window *w = glw_Window(window);
+    return w && SDL_SetWindowGammaRamp(w, ramp[0], ramp[1], ramp[2]) == 0;
+}
+
+glwGammaFuncs_t glw_gamma = {glw_GetRamp, glw_SetRamp};
+
+void *GLW_OpenVideoMemoryQuery()
+{
+    return nullptr;
+}
+
+bool GLW_QueryVideoMemory(void *query, uint64_t *total, uint64_t *available)
+{
+    (void)query;
+    if (total)
+        *total = 0;
+    if (available)
+        *available = 0;
+    return false;
+}
+
+void GLW_CloseVideoMemoryQuery(void *query)
+{
+    (void)query;
+}

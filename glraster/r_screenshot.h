@@ -1,0 +1,7 @@
+// Screenshots and frame read-back.
+// Not built yet.
+#pragma once
+#include <cstdint>
+
+bool RE_ReadScreen(int width, int height, uint8_t *pixels, bool bgr);
+void R_ScreenShot_f();

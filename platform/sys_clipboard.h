@@ -1,0 +1,7 @@
+// The clipboard's plain text.
+#pragma once
+
+// The text as single bytes (code points above 255 dropped) in a buffer of the platform's,
+// or NULL when there is no text or no clipboard. Give it back with Sys_FreeClipboard.
+char *Sys_ReadClipboard();
+void Sys_FreeClipboard(char *text);

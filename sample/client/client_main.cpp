@@ -1,0 +1,73 @@
+// The sample game's client library: the HUD, which for now shows the pause state.
+#include "clientapi.h"
+#include "globalvars.h"
+
+#define CLIENT_EXPORT extern "C" __attribute__((visibility("default")))
+
+static ClientImports ci;
+static ScreenInfo screen;
+static int16_t hudFont = -1;
+
+CLIENT_EXPORT bool HUD_Init(ClientImports *imports)
+{
+    if (!imports || imports->size != (int32_t)sizeof(ClientImports))
+        return false;
+    ci = *imports;
+    return true;
+}
+
+CLIENT_EXPORT void HUD_Reset() {}
+
+CLIENT_EXPORT void HUD_Shutdown()
+{
+    hudFont = -1;
+}
+
+CLIENT_EXPORT void HUD_RegisterGlobal(ScreenInfo *info)
+{
+    if (info && info->size == (int32_t)sizeof(ScreenInfo))
+        screen = *info;
+    hudFont = ci.RegisterFont ? ci.RegisterFont("gameui/hud_font") : -1;
+}
+
+CLIENT_EXPORT void HUD_Register(int) {}
+
+CLIENT_EXPORT void HUD_Draw(float, int focus)
+{
+    if (focus != FOCUS_PAUSED || hudFont < 0 || !ci.RE_DrawString)
+        return;
+    const char *text = ci.LOCAL_Translate("#HUD_Paused");
+    float width = 0;
+    ci.RE_GetTextSize(text, false, hudFont, &width, nullptr);
+    ci.RE_DrawString((screen.width - width) / 2, screen.height / 2.0f, text, hudFont, nullptr, nullptr);
+}
+
+CLIENT_EXPORT bool HUD_IsEnabled()
+{
+    return true;
+}
+
+CLIENT_EXPORT bool HUD_CanSave(bool)
+{
+    return true;
+}
+
+CLIENT_EXPORT bool HUD_MouseClick(int, int, bool, bool)
+{
+    return false;
+}
+
+CLIENT_EXPORT bool HUD_MouseRClick(int, int, bool, bool)
+{
+    return false;
+}
+
+CLIENT_EXPORT bool HUD_MouseMove(int, int)
+{
+    return false;
+}
+
+CLIENT_EXPORT bool HUD_KeyPress(int, int, int)
+{
+    return false;
+}
