@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-// Ids the engine asks for (Parts 1.102, 1.110, 1.117).
+// Ids the engine asks for: the window icon, the start-up windows and the disc icon.
 enum {
     FS_RES_ID_CONSOLE = 101, // system console window background, 540 x 454 client area
     FS_RES_ID_OUTPUT = 102,  // console output background, 519 x 286
