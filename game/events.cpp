@@ -140,8 +140,7 @@ uint32_t EV_EventLoop()
         case EV_MOUSE: Engine_MouseEvent(ev.value, ev.value2); break;
         case EV_JOYSTICK_AXIS: EV_JoystickEvent(ev.value, ev.value2, ev.time); break;
         case EV_CONSOLE:
-            Cbuf_AddText((const char *)ev.ptr);
-            Cbuf_AddText("\n");
+            Cbuf_AddLine((const char *)ev.ptr);
             break;
         default: Sys_Error("EV_EventLoop: bad event type %i", ev.type);
         }
