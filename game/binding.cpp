@@ -229,6 +229,7 @@ void Engine_UnloadRenderer()
     memset(&rendererExports, 0, sizeof(rendererExports));
     Con_Printf("...clearing refresh API: success\n");
     Bind_Free(&rendererLibrary);
+    memset(&rendererImports, 0, sizeof(rendererImports));
 }
 
 void Engine_LoadGameLibrary()

@@ -76,6 +76,7 @@ static void Sys_RunEngine()
         if (!syscon->integer || Cvar_GetInteger("r_fullscreen")) {
             syscon->modified = 0;
             SysCon_Show(0, false);
+            Win_Activate();
         }
     }
 

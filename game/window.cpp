@@ -244,10 +244,15 @@ WindowHandle CreateMainWindow()
         hwnd->modified = 0;
 
     bool started = Engine_InitRenderer();
-    // The renderer may have made a new window of the class and published it in r_hwnd.
+    // The renderer may have made a new window of the class and published it in r_hwnd. It
+    // makes it with SDL directly, so the destroy and create messages this window procedure
+    // counts on are delivered here.
     hwnd = Cvar_Find("r_hwnd");
-    if (hwnd && hwnd->modified)
+    if (hwnd && hwnd->modified && (uint32_t)hwnd->integer != window) {
+        Sys_DestroyWindow(window);
         window = (uint32_t)hwnd->integer;
+        Sys_AdoptWindow(window, WINDOW_CLASS);
+    }
     if (!started) {
         Sys_ShowWindow(window, SYS_SW_HIDE);
         Sys_DestroyWindow(window);

@@ -178,18 +178,23 @@ static void R_PrintExtensionList(const char *list)
     }
 }
 
+static const char *R_GetString(GLenum name)
+{
+    const char *s = (const char *)glGetString(name);
+    return s ? s : "";
+}
+
 static void R_PrintDriverReport()
 {
-    snprintf(glConfig.vendor, sizeof(glConfig.vendor), "%s", (const char *)glGetString(GL_VENDOR));
-    snprintf(glConfig.renderer, sizeof(glConfig.renderer), "%s", (const char *)glGetString(GL_RENDERER));
-    const char *version = (const char *)glGetString(GL_VERSION);
+    snprintf(glConfig.vendor, sizeof(glConfig.vendor), "%s", R_GetString(GL_VENDOR));
+    snprintf(glConfig.renderer, sizeof(glConfig.renderer), "%s", R_GetString(GL_RENDERER));
     ri.Con_Printf("------ OpenGL Information ------\n");
     ri.Con_Printf("GL_VENDOR: ");
     ri.Con_Printf("%s", glConfig.vendor);
     ri.Con_Printf("\nGL_RENDERER: ");
     ri.Con_Printf("%s", glConfig.renderer);
     ri.Con_Printf("\nGL_VERSION: ");
-    ri.Con_Printf("%s", version ? version : "");
+    ri.Con_Printf("%s", R_GetString(GL_VERSION));
     ri.Con_Printf("\n\nGL_EXTENSIONS:\n");
     R_PrintExtensionList(glConfig.extensions);
     if (glConfig.wglExtensions) {

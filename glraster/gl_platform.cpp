@@ -171,8 +171,9 @@ glwContext GLW_CreateContext(glwDC dc)
 
 bool GLW_MakeCurrent(glwDC dc, glwContext context)
 {
+    // Without video nothing can be current, which is what (NULL, NULL) asks for.
     if (!SDL_WasInit(SDL_INIT_VIDEO))
-        return false;
+        return !dc;
     if (!dc)
         return SDL_GL_MakeCurrent(nullptr, nullptr) == 0;
     SDL_Window *w = glw_Window(dc->window);

@@ -76,18 +76,38 @@ bool Sys_IsWindowClassRegistered(const char *className)
     return className && Sys_FindClass(className) >= 0;
 }
 
+static SysWindowRecord *Sys_FreeRecord()
+{
+    for (SysWindowRecord &w : windows)
+        if (!w.id)
+            return &w;
+    return nullptr;
+}
+
+static uint32_t Sys_RecordWindow(SysWindowRecord *record, SDL_Window *window, int classIndex, unsigned style,
+                                 unsigned exStyle)
+{
+    const SysWindowClass &c = windowClasses[classIndex];
+    if (c.icon)
+        SDL_SetWindowIcon(window, c.icon);
+    record->id = SDL_GetWindowID(window);
+    record->classIndex = classIndex;
+    snprintf(record->title, sizeof(record->title), "%s", SDL_GetWindowTitle(window));
+    record->style = style;
+    record->exStyle = exStyle;
+    // One procedure takes every window's messages; creating a window makes it its class's.
+    Sys_SetWindowProc(c.proc);
+    Sys_SendMessage(record->id, SYSMSG_CREATE, 0, 0);
+    return record->id;
+}
+
 uint32_t Sys_CreateWindow(const char *className, const char *title, unsigned style, unsigned exStyle, int x,
                           int y, int width, int height)
 {
     int classIndex = className ? Sys_FindClass(className) : -1;
     if (classIndex < 0 || width <= 0 || height <= 0)
         return 0;
-    SysWindowRecord *record = nullptr;
-    for (SysWindowRecord &w : windows)
-        if (!w.id) {
-            record = &w;
-            break;
-        }
+    SysWindowRecord *record = Sys_FreeRecord();
     if (!record)
         return 0;
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -106,20 +126,25 @@ uint32_t Sys_CreateWindow(const char *className, const char *title, unsigned sty
         fprintf(stderr, "SDL_CreateWindow: %s\n", SDL_GetError());
         return 0;
     }
-    const SysWindowClass &c = windowClasses[classIndex];
-    if (c.icon)
-        SDL_SetWindowIcon(window, c.icon);
+    return Sys_RecordWindow(record, window, classIndex, style, exStyle);
+}
 
-    record->id = SDL_GetWindowID(window);
-    record->classIndex = classIndex;
-    snprintf(record->title, sizeof(record->title), "%s", title ? title : "");
-    record->style = style;
-    record->exStyle = exStyle;
-
-    // One procedure takes every window's messages; creating a window makes it its class's.
-    Sys_SetWindowProc(c.proc);
-    Sys_SendMessage(record->id, SYSMSG_CREATE, 0, 0);
-    return record->id;
+bool Sys_AdoptWindow(uint32_t id, const char *className)
+{
+    if (Sys_FindWindow(id))
+        return true;
+    int classIndex = className ? Sys_FindClass(className) : -1;
+    SDL_Window *window = id ? SDL_GetWindowFromID(id) : nullptr;
+    SysWindowRecord *record = Sys_FreeRecord();
+    if (classIndex < 0 || !window || !record)
+        return false;
+    Uint32 flags = SDL_GetWindowFlags(window);
+    unsigned style = (flags & SDL_WINDOW_BORDERLESS) ? SYS_WS_POPUP : SYS_WS_CAPTION | SYS_WS_SYSMENU;
+    if (flags & SDL_WINDOW_SHOWN)
+        style |= SYS_WS_VISIBLE;
+    unsigned exStyle = (flags & SDL_WINDOW_ALWAYS_ON_TOP) ? SYS_WS_EX_TOPMOST : 0;
+    Sys_RecordWindow(record, window, classIndex, style, exStyle);
+    return true;
 }
 
 void Sys_DestroyWindow(uint32_t id)

@@ -35,7 +35,11 @@ bool Sys_IsWindowClassRegistered(const char *className);
 // outer rectangle. Sends SYSMSG_CREATE to the class's procedure. 0 on failure.
 uint32_t Sys_CreateWindow(const char *className, const char *title, unsigned style, unsigned exStyle, int x,
                           int y, int width, int height);
-// Sends SYSMSG_DESTROY, then destroys the window.
+// Records a window made with SDL directly (the renderer re-creates the main window that way)
+// as a window of the class, gives it the class's icon and sends SYSMSG_CREATE. A window
+// already recorded is left as it is. False when the window or the class does not exist.
+bool Sys_AdoptWindow(uint32_t window, const char *className);
+// Sends SYSMSG_DESTROY, then destroys the window (and forgets it when SDL destroyed it first).
 void Sys_DestroyWindow(uint32_t window);
 bool Sys_IsWindow(uint32_t window);
 void Sys_ShowWindow(uint32_t window, int mode);

@@ -150,6 +150,7 @@ TEST(Binding, LoadsBindsAndUnloadsTheLibraries)
         const void *block;
         size_t size;
     } tables[] = {
+        {"RendererImports", &rendererImports, sizeof(rendererImports)},
         {"RendererExports", &rendererExports, sizeof(rendererExports)},
         {"GameImports", &gameImports, sizeof(gameImports)},
         {"GameExports", &gameExports, sizeof(gameExports)},

@@ -81,17 +81,18 @@ static bool Fake_RE_Init()
 {
     rendererStarted++;
     if (rendererReplacesWindow) {
-        // As the renderer does for multisampling: the same window again, from r_winClassName.
-        uint32_t old = (uint32_t)Cvar_GetInteger("r_hwnd");
-        char cls[64], title[256];
-        unsigned style, exStyle;
-        SysRect r;
-        if (!Sys_GetWindowInfo(old, cls, sizeof(cls), title, sizeof(title), &style, &exStyle) ||
-            !Sys_GetWindowRect(old, &r) || strcmp(cls, Cvar_GetString("r_winClassName")))
+        // As the renderer does for multisampling, with SDL directly: the same window again.
+        SDL_Window *old = SDL_GetWindowFromID((Uint32)Cvar_GetInteger("r_hwnd"));
+        if (!old)
             return false;
-        Sys_DestroyWindow(old);
-        uint32_t fresh = Sys_CreateWindow(cls, title, style, exStyle, r.left, r.top, r.right - r.left, r.bottom - r.top);
-        Cvar_ForceSetInteger("r_hwnd", (int)fresh);
+        int x, y, w, h;
+        SDL_GetWindowPosition(old, &x, &y);
+        SDL_GetWindowSize(old, &w, &h);
+        std::string title = SDL_GetWindowTitle(old);
+        Uint32 flags = SDL_GetWindowFlags(old) & (SDL_WINDOW_SHOWN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP);
+        SDL_DestroyWindow(old);
+        SDL_Window *fresh = SDL_CreateWindow(title.c_str(), x, y, w, h, flags | SDL_WINDOW_OPENGL);
+        Cvar_ForceSetInteger("r_hwnd", fresh ? (int)SDL_GetWindowID(fresh) : 0);
     }
     return rendererStarts;
 }
@@ -265,7 +266,10 @@ TEST_F(WindowTest, CreateMainWindow)
     EXPECT_EQ(created, "Creating main window\n...created window (640 x 480)\n");
     ASSERT_NE(window, 0u);
     EXPECT_EQ((uint32_t)Cvar_GetInteger("r_hwnd"), window);
-    EXPECT_EQ(gv.hWndMain, window);
+    EXPECT_EQ(gv.hWndMain, window) << "the replacement is the main window";
+    char cls[64];
+    ASSERT_TRUE(Sys_GetWindowInfo(window, cls, sizeof(cls), nullptr, 0, nullptr, nullptr));
+    EXPECT_STREQ(cls, "KorvaneWindow");
     sdl = SDL_GetWindowFromID(window);
     ASSERT_NE(sdl, nullptr);
     SDL_GetWindowPosition(sdl, &x, &y);

@@ -1,6 +1,7 @@
 // The renderer library as the engine loads it: glraster.so through dlopen, its one export,
 // the tables, the console variables and commands, and OpenGL start on this machine's Mesa.
 #include "renderer_host.h"
+#include "worlddesc.h"
 #include <SDL2/SDL.h>
 #include <cstdlib>
 #include <cstring>
@@ -24,14 +25,14 @@ static RendererInitializeFn LoadInitialize()
 struct LoadedRenderer : ::testing::Test {
     RendererHost host;
     RendererExports exports;
-    WorldDesc *world = reinterpret_cast<WorldDesc *>(0x1000);
+    WorldDesc world = {};
     bool started = false;
 
     void SetUp() override
     {
         memset(&exports, 0, sizeof(exports));
         ASSERT_NE(LoadInitialize(), nullptr);
-        ASSERT_EQ(LoadInitialize()(&host.imports, &exports, world), 1);
+        ASSERT_EQ(LoadInitialize()(&host.imports, &exports, &world), 1);
     }
     void TearDown() override
     {

@@ -6,6 +6,7 @@
 #include "gl_platform.h"
 #include "nvparse.h"
 #include "r_main.h"
+#include "r_textures.h"
 #include "renderer_host.h"
 #include <GL/gl.h>
 #include <SDL2/SDL.h>
@@ -186,6 +187,27 @@ TEST_F(Renderer, DefaultOpenGLState)
     EXPECT_FLOAT_EQ(projection[12], -1.0f);
     EXPECT_FLOAT_EQ(projection[13], 1.0f);
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+TEST_F(Renderer, LevelReleaseReappliesTheDefaultStateAndClearsTheLevelCounters)
+{
+    ASSERT_TRUE(Start()) << host.console;
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glClearColor(0, 0, 0, 1);
+    r_textureCounters = {3145728, 1000, 1048576, 200}; // global bytes, texels, level bytes, texels
+    RE_FreeLevel();
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    GLfloat clear[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    EXPECT_FLOAT_EQ(clear[0], 0.6f);
+
+    host.console.clear();
+    for (const HostCommand &c : host.commands)
+        if (c.name == "texels")
+            c.handler();
+    EXPECT_EQ(host.console, "1000 uploaded texels\n3.00 Mb of texture memory used\n");
 }
 
 TEST_F(Renderer, RegisterCombinerTextsFailWithTheExtensionMessages)
