@@ -38,11 +38,6 @@ static bool GL_Found(const char *extension)
     return R_ExtensionListed(glConfig.extensions, extension);
 }
 
-static bool WGL_Found(const char *extension)
-{
-    return R_ExtensionListed(glConfig.wglExtensions, extension);
-}
-
 // Looks every entry point up; a missing required one leaves the whole row unusable.
 static bool GL_GetProcs(const char *extension, const procEntry_t *procs, size_t count)
 {
@@ -61,11 +56,6 @@ static bool GL_GetProcs(const char *extension, const procEntry_t *procs, size_t 
     return ok;
 }
 
-template <size_t N> static bool GL_GetProcs(const char *extension, const procEntry_t (&procs)[N])
-{
-    return GL_GetProcs(extension, procs, N);
-}
-
 static void GL_Using(const char *extension)
 {
     ri.Con_Printf("...using %s\n", extension);
@@ -76,15 +66,28 @@ static void GL_NotFound(const char *extension)
     ri.Con_Printf("...%s not found\n", extension);
 }
 
-// A row without entry points: its flag is whether the extension is listed.
-static bool GL_SimpleRow(const char *extension)
+// A row of the table: listed in `list`, with all its required entry points. Prints the
+// using, not-found or cannot-get-procs line.
+static bool GL_Row(const char *list, const char *extension, const procEntry_t *procs = nullptr, size_t count = 0)
 {
-    if (!GL_Found(extension)) {
+    if (!R_ExtensionListed(list, extension)) {
         GL_NotFound(extension);
         return false;
     }
+    if (!GL_GetProcs(extension, procs, count))
+        return false;
     GL_Using(extension);
     return true;
+}
+
+template <size_t N> static bool GL_Row(const char *list, const char *extension, const procEntry_t (&procs)[N])
+{
+    return GL_Row(list, extension, procs, N);
+}
+
+static bool GL_SimpleRow(const char *extension)
+{
+    return GL_Row(glConfig.extensions, extension);
 }
 
 static void GL_InitMultitexture()
@@ -100,7 +103,7 @@ static void GL_InitMultitexture()
         R_UnsupportedCardWarning();
         return;
     }
-    if (!GL_GetProcs(ext, procs))
+    if (!GL_GetProcs(ext, procs, sizeof(procs) / sizeof(procs[0])))
         return;
     GLint units = 0;
     glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
@@ -122,6 +125,7 @@ static void GL_InitRectangleTextures()
     GL_NotFound("GL_EXT_texture_rectangle");
 }
 
+// The fragment program row takes the six required entry points of the vertex program row.
 static const procEntry_t programProcs[] = {
     PROC(glProgramStringARB, true),
     PROC(glBindProgramARB, true),
@@ -129,84 +133,51 @@ static const procEntry_t programProcs[] = {
     PROC(glProgramLocalParameter4fvARB, true),
     PROC(glGenProgramsARB, true),
     PROC(glDeleteProgramsARB, true),
+    PROC(glGetProgramivARB, false),
+    PROC(glGetProgramStringARB, false),
+    PROC(glIsProgramARB, false),
+};
+enum { PROGRAM_REQUIRED_PROCS = 6 };
+
+static const procEntry_t atiFragmentShaderProcs[] = {
+    PROC(glBindFragmentShaderATI, true),  PROC(glBeginFragmentShaderATI, true),
+    PROC(glEndFragmentShaderATI, true),   PROC(glPassTexCoordATI, true),
+    PROC(glSampleMapATI, true),           PROC(glColorFragmentOp1ATI, true),
+    PROC(glColorFragmentOp2ATI, true),    PROC(glColorFragmentOp3ATI, true),
+    PROC(glAlphaFragmentOp1ATI, true),    PROC(glAlphaFragmentOp2ATI, true),
+    PROC(glAlphaFragmentOp3ATI, true),    PROC(glSetFragmentShaderConstantATI, true),
+    PROC(glGenFragmentShadersATI, true),  PROC(glDeleteFragmentShaderATI, true),
 };
 
-static void GL_InitVertexProgram()
-{
-    static const procEntry_t queries[] = {
-        PROC(glGetProgramivARB, false),
-        PROC(glGetProgramStringARB, false),
-        PROC(glIsProgramARB, false),
-    };
-    const char *ext = "GL_ARB_vertex_program";
-    if (!GL_Found(ext)) {
-        GL_NotFound(ext);
-        return;
-    }
-    procEntry_t procs[sizeof(programProcs) / sizeof(programProcs[0]) + 3];
-    memcpy(procs, programProcs, sizeof(programProcs));
-    memcpy(procs + sizeof(programProcs) / sizeof(programProcs[0]), queries, sizeof(queries));
-    if (!GL_GetProcs(ext, procs))
-        return;
-    glCaps.vertexProgram = true;
-    GL_Using(ext);
-}
+static const procEntry_t registerCombinerProcs[] = {
+    PROC(glCombinerParameterfvNV, true), PROC(glCombinerParameterivNV, true),
+    PROC(glCombinerParameterfNV, true),  PROC(glCombinerParameteriNV, true),
+    PROC(glCombinerInputNV, true),       PROC(glCombinerOutputNV, true),
+    PROC(glFinalCombinerInputNV, true),
+};
 
-static void GL_InitFragmentProgram()
-{
-    const char *ext = "GL_ARB_fragment_program";
-    if (!GL_Found(ext)) {
-        GL_NotFound(ext);
-        return;
-    }
-    if (!GL_GetProcs(ext, programProcs))
-        return;
-    glCaps.fragmentProgram = true;
-    GL_Using(ext);
-}
+static const procEntry_t compiledVertexArrayProcs[] = {PROC(glLockArraysEXT, true), PROC(glUnlockArraysEXT, true)};
+static const procEntry_t multiDrawProcs[] = {PROC(glMultiDrawElementsEXT, true)};
 
-static void GL_InitAtiFragmentShader()
-{
-    static const procEntry_t procs[] = {
-        PROC(glBindFragmentShaderATI, true),  PROC(glBeginFragmentShaderATI, true),
-        PROC(glEndFragmentShaderATI, true),   PROC(glPassTexCoordATI, true),
-        PROC(glSampleMapATI, true),           PROC(glColorFragmentOp1ATI, true),
-        PROC(glColorFragmentOp2ATI, true),    PROC(glColorFragmentOp3ATI, true),
-        PROC(glAlphaFragmentOp1ATI, true),    PROC(glAlphaFragmentOp2ATI, true),
-        PROC(glAlphaFragmentOp3ATI, true),    PROC(glSetFragmentShaderConstantATI, true),
-        PROC(glGenFragmentShadersATI, true),  PROC(glDeleteFragmentShaderATI, true),
-    };
-    const char *ext = "GL_ATI_fragment_shader";
-    if (!GL_Found(ext)) {
-        GL_NotFound(ext);
-        return;
-    }
-    if (!GL_GetProcs(ext, procs))
-        return;
-    glCaps.registerCombiners = true;
-    glCaps.atiFragmentShader = true;
-    GL_Using(ext);
-}
+static const procEntry_t vertexBufferProcs[] = {
+    PROC(glBindBufferARB, true),    PROC(glBufferDataARB, true),     PROC(glBufferSubDataARB, true),
+    PROC(glIsBufferARB, true),      PROC(glDeleteBuffersARB, true),  PROC(glGenBuffersARB, true),
+    PROC(glMapBufferARB, true),     PROC(glUnmapBufferARB, true),
+};
 
-static void GL_InitRegisterCombiners()
-{
-    static const procEntry_t procs[] = {
-        PROC(glCombinerParameterfvNV, true), PROC(glCombinerParameterivNV, true),
-        PROC(glCombinerParameterfNV, true),  PROC(glCombinerParameteriNV, true),
-        PROC(glCombinerInputNV, true),       PROC(glCombinerOutputNV, true),
-        PROC(glFinalCombinerInputNV, true),
-    };
-    const char *ext = "GL_NV_register_combiners";
-    if (!GL_Found(ext)) {
-        GL_NotFound(ext);
-        return;
-    }
-    if (!GL_GetProcs(ext, procs))
-        return;
-    glCaps.registerCombiners = true;
-    glCaps.nvRegisterCombiners = true;
-    GL_Using(ext);
-}
+static const procEntry_t pixelFormatProcs[] = {
+    PROC(wglChoosePixelFormatARB, true),
+    PROC(wglGetPixelFormatAttribivARB, true),
+};
+static const procEntry_t pbufferProcs[] = {
+    PROC(wglCreatePbufferARB, true),  PROC(wglReleasePbufferDCARB, true), PROC(wglDestroyPbufferARB, true),
+    PROC(wglQueryPbufferARB, true),   PROC(wglGetPbufferDCARB, true),
+};
+static const procEntry_t renderTextureProcs[] = {
+    PROC(wglBindTexImageARB, true),
+    PROC(wglReleaseTexImageARB, true),
+    PROC(wglSetPbufferAttribARB, true),
+};
 
 static void GL_InitTexEnvCombine()
 {
@@ -242,94 +213,16 @@ static void GL_InitAnisotropy()
     glCaps.maxAnisotropy = max;
 }
 
-static void GL_InitCompiledVertexArrays()
-{
-    static const procEntry_t procs[] = {PROC(glLockArraysEXT, true), PROC(glUnlockArraysEXT, true)};
-    const char *ext = "GL_EXT_compiled_vertex_array";
-    if (!GL_Found(ext)) {
-        GL_NotFound(ext);
-        return;
-    }
-    if (GL_GetProcs(ext, procs))
-        GL_Using(ext);
-}
-
-static void GL_InitMultiDraw()
-{
-    static const procEntry_t procs[] = {PROC(glMultiDrawElementsEXT, true)};
-    const char *ext = "GL_EXT_multi_draw_arrays";
-    if (!GL_Found(ext)) {
-        GL_NotFound(ext);
-        return;
-    }
-    if (GL_GetProcs(ext, procs))
-        GL_Using(ext);
-}
-
-static void GL_InitVertexBufferObjects()
-{
-    static const procEntry_t procs[] = {
-        PROC(glBindBufferARB, true),    PROC(glBufferDataARB, true),     PROC(glBufferSubDataARB, true),
-        PROC(glIsBufferARB, true),      PROC(glDeleteBuffersARB, true),  PROC(glGenBuffersARB, true),
-        PROC(glMapBufferARB, true),     PROC(glUnmapBufferARB, true),
-    };
-    const char *ext = "GL_ARB_vertex_buffer_object";
-    if (!r_allowVBO->integer) {
-        ri.Con_Printf("...skipping GL_ARB_vertex_buffer_object\n");
-        return;
-    }
-    if (!GL_Found(ext)) {
-        GL_NotFound(ext);
-        return;
-    }
-    if (!GL_GetProcs(ext, procs))
-        return;
-    glCaps.vertexBufferObject = true;
-    GL_Using(ext);
-}
-
 // The WGL rows, from the layer's own string; pbuffers only after the pixel format row,
 // render-to-texture only after the pbuffer row.
 static void GL_InitWglExtensions()
 {
-    static const procEntry_t formatProcs[] = {
-        PROC(wglChoosePixelFormatARB, true),
-        PROC(wglGetPixelFormatAttribivARB, true),
-    };
-    static const procEntry_t pbufferProcs[] = {
-        PROC(wglCreatePbufferARB, true),  PROC(wglReleasePbufferDCARB, true), PROC(wglDestroyPbufferARB, true),
-        PROC(wglQueryPbufferARB, true),   PROC(wglGetPbufferDCARB, true),
-    };
-    static const procEntry_t renderTextureProcs[] = {
-        PROC(wglBindTexImageARB, true),
-        PROC(wglReleaseTexImageARB, true),
-        PROC(wglSetPbufferAttribARB, true),
-    };
-    if (!WGL_Found("WGL_ARB_pixel_format")) {
-        GL_NotFound("WGL_ARB_pixel_format");
+    const char *wgl = glConfig.wglExtensions;
+    if (!GL_Row(wgl, "WGL_ARB_pixel_format", pixelFormatProcs))
         return;
-    }
-    if (!GL_GetProcs("WGL_ARB_pixel_format", formatProcs))
-        return;
-    GL_Using("WGL_ARB_pixel_format");
-
-    if (!WGL_Found("WGL_ARB_pbuffer")) {
-        GL_NotFound("WGL_ARB_pbuffer");
-        return;
-    }
-    if (!GL_GetProcs("WGL_ARB_pbuffer", pbufferProcs))
-        return;
-    glCaps.pbuffer = true;
-    GL_Using("WGL_ARB_pbuffer");
-
-    if (!WGL_Found("WGL_ARB_render_texture")) {
-        GL_NotFound("WGL_ARB_render_texture");
-        return;
-    }
-    if (!GL_GetProcs("WGL_ARB_render_texture", renderTextureProcs))
-        return;
-    glCaps.renderTexture = true;
-    GL_Using("WGL_ARB_render_texture");
+    glCaps.pbuffer = GL_Row(wgl, "WGL_ARB_pbuffer", pbufferProcs);
+    if (glCaps.pbuffer)
+        glCaps.renderTexture = GL_Row(wgl, "WGL_ARB_render_texture", renderTextureProcs);
 }
 
 static void GL_InitSwapControl()
@@ -355,25 +248,30 @@ void GL_InitExtensions()
         glCaps.textureCompression = GL_SimpleRow("GL_ARB_texture_compression");
         glCaps.cubeMap = GL_SimpleRow("GL_ARB_texture_cube_map");
         GL_InitRectangleTextures();
-        GL_InitVertexProgram();
-        GL_InitFragmentProgram();
+        const char *ext = glConfig.extensions;
+        glCaps.vertexProgram = GL_Row(ext, "GL_ARB_vertex_program", programProcs);
+        glCaps.fragmentProgram = GL_Row(ext, "GL_ARB_fragment_program", programProcs, PROGRAM_REQUIRED_PROCS);
         for (char *p = glConfig.vendor; *p; p++)
             *p = (char)tolower((unsigned char)*p);
         if (!strstr(glConfig.vendor, "nvidia"))
-            GL_InitAtiFragmentShader();
+            glCaps.atiFragmentShader = GL_Row(ext, "GL_ATI_fragment_shader", atiFragmentShaderProcs);
         if (!glCaps.atiFragmentShader) {
-            GL_InitRegisterCombiners();
+            glCaps.nvRegisterCombiners = GL_Row(ext, "GL_NV_register_combiners", registerCombinerProcs);
             glCaps.textureShaderNV = GL_SimpleRow("GL_NV_texture_shader");
         }
+        glCaps.registerCombiners = glCaps.atiFragmentShader || glCaps.nvRegisterCombiners;
         glCaps.texEnvAdd = GL_SimpleRow("GL_ARB_texture_env_add");
         GL_InitTexEnvCombine();
         GL_InitTexEnvCrossbar();
         glCaps.edgeClamp = GL_SimpleRow("GL_EXT_texture_edge_clamp");
         GL_InitAnisotropy();
         glCaps.generateMipmap = GL_SimpleRow("GL_SGIS_generate_mipmap");
-        GL_InitCompiledVertexArrays();
-        GL_InitMultiDraw();
-        GL_InitVertexBufferObjects();
+        GL_Row(ext, "GL_EXT_compiled_vertex_array", compiledVertexArrayProcs);
+        GL_Row(ext, "GL_EXT_multi_draw_arrays", multiDrawProcs);
+        if (r_allowVBO->integer)
+            glCaps.vertexBufferObject = GL_Row(ext, "GL_ARB_vertex_buffer_object", vertexBufferProcs);
+        else
+            ri.Con_Printf("...skipping GL_ARB_vertex_buffer_object\n");
         glCaps.bgra = GL_SimpleRow("GL_EXT_bgra");
         GL_InitWglExtensions();
         GL_InitSwapControl();

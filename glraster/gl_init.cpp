@@ -341,8 +341,8 @@ bool R_InitOpenGL()
         gl_reportPrinted = true;
     }
 
-    glConfig.colorBits =
-        R_GetInteger(GL_RED_BITS) + R_GetInteger(GL_GREEN_BITS) + R_GetInteger(GL_BLUE_BITS) + R_GetInteger(GL_ALPHA_BITS);
+    glConfig.colorBits = R_GetInteger(GL_RED_BITS) + R_GetInteger(GL_GREEN_BITS) + R_GetInteger(GL_BLUE_BITS) +
+                         R_GetInteger(GL_ALPHA_BITS);
 
     GL_InitExtensions();
     R_PrintPixelFormat();

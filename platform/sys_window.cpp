@@ -115,6 +115,16 @@ uint32_t Sys_CreateWindow(const char *className, const char *title, unsigned sty
         return 0;
     }
 
+    // SDL fixes a window's pixel format when it is made, so the renderer's usual format
+    // (RGBA 8/8/8/8, depth 24, double buffer) is asked for here; the renderer makes its own
+    // window when it wants another one (multisampling).
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     Uint32 flags = SDL_WINDOW_OPENGL;
     flags |= (style & SYS_WS_VISIBLE) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
     if (style & SYS_WS_POPUP)

@@ -11,6 +11,15 @@
 #include <SDL.h>
 #include <functional>
 
+// Kept loaded for the process: SDL would unload the GL driver with the last GL window, and
+// the leak checker cannot name what an unloaded driver left behind.
+static void KeepGLDriverLoaded()
+{
+    static bool loaded;
+    if (!loaded && (SDL_WasInit(SDL_INIT_VIDEO) || SDL_InitSubSystem(SDL_INIT_VIDEO) == 0))
+        loaded = SDL_GL_LoadLibrary(nullptr) == 0;
+}
+
 struct Ev {
     int type, value, value2;
     bool operator==(const Ev &o) const { return type == o.type && value == o.value && value2 == o.value2; }
@@ -56,6 +65,7 @@ class InputTest : public CmdFixture {
         for (const auto &v : vars)
             Cvar_Register(v.name, v.value, CVAR_ARCHIVE);
         Sys_InitMessages();
+        KeepGLDriverLoaded();
         Drain();
     }
 
@@ -123,7 +133,8 @@ TEST_F(InputTest, MouseCaptureAndMovement)
     if (!Sys_IsWindowClassRegistered("InputTestWindow")) {
         ASSERT_TRUE(Sys_RegisterWindowClass("InputTestWindow", InputTestProc, 0, 0, nullptr));
     }
-    uint32_t window = Sys_CreateWindow("InputTestWindow", "input", SYS_WS_VISIBLE | SYS_WS_CAPTION, 0, 100, 50, 800, 600);
+    uint32_t window =
+        Sys_CreateWindow("InputTestWindow", "input", SYS_WS_VISIBLE | SYS_WS_CAPTION, 0, 100, 50, 800, 600);
     ASSERT_NE(window, 0u);
     ASSERT_EQ(gv.hWndMain, window);
     SysRect r;

@@ -13,6 +13,15 @@
 #include <cstdlib>
 #include <cstring>
 
+// Kept loaded for the process: SDL would unload the GL driver with the last GL window, and
+// the leak checker cannot name what an unloaded driver left behind.
+static void KeepGLDriverLoaded()
+{
+    static bool loaded;
+    if (!loaded && (SDL_WasInit(SDL_INIT_VIDEO) || SDL_InitSubSystem(SDL_INIT_VIDEO) == 0))
+        loaded = SDL_GL_LoadLibrary(nullptr) == 0;
+}
+
 static intptr_t KeyParam(unsigned scan, bool extended)
 {
     return (intptr_t)(int32_t)(1u | (scan << 16) | (extended ? 1u << 24 : 0));
@@ -127,6 +136,7 @@ class WindowTest : public CmdFixture {
         rendererReplacesWindow = false;
         rendererStarted = 0;
         Sys_InitMessages();
+        KeepGLDriverLoaded();
         Com_InitEvents();
     }
 
