@@ -2,6 +2,7 @@
 #pragma once
 #include "cvar.h"
 #include <cstdint>
+#include <string>
 
 void Cvar_Init();
 void Cvar_Shutdown();
@@ -36,3 +37,6 @@ int Cvar_StringToInt(const char *text);
 void Cvar_Toggle_f();
 void Cvar_Toggle2_f();
 void Cvar_List_f();
+// A text as one double-quoted token of config.cfg: a quote inside is written as ', a line
+// break as a space, so nothing stored in a variable or a binding can add commands to the file.
+std::string Cvar_QuoteForConfig(const char *text);

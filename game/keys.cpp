@@ -12,6 +12,7 @@
 #include "window.h"
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 struct KeyState {
@@ -274,8 +275,7 @@ static void Key_AddPart(const char *part, int length)
 static void Key_RunPressCommands(int key, const char *binding, uint32_t time)
 {
     if (binding[0] != '+') {
-        Cbuf_AddText(binding);
-        Cbuf_AddText("\n");
+        Cbuf_AddLine(binding);
         return;
     }
     Key_ForEachPart(binding, [&](const char *part, int length) {
@@ -472,23 +472,20 @@ void Key_Shutdown()
         Mem_FreeString(&k.binding);
 }
 
-static void Key_WriteText(FsFile *file, const char *text)
+static bool Key_WriteText(FsFile *file, const std::string &text)
 {
-    FS_WriteFile(file, text, (int)strlen(text));
+    return FS_WriteFile(file, text.data(), (int)text.size()) == (int)text.size();
 }
 
-void Key_WriteBindings(FsFile *file)
+bool Key_WriteBindings(FsFile *file)
 {
-    Key_WriteText(file, "unbindall\n");
+    bool ok = Key_WriteText(file, "unbindall\n");
     for (int key = 0; key < MAX_KEYS; key++) {
         const char *binding = keys[key].binding;
         if (!binding || !binding[0])
             continue;
-        const char *name = Key_KeynumToString(key);
-        size_t size = strlen(name) + strlen(binding) + 16;
-        char *line = (char *)Mem_Alloc((unsigned)size);
-        snprintf(line, size, "bind %s \"%s\"\n", name, binding);
-        Key_WriteText(file, line);
-        Mem_Free(line);
+        std::string line = std::string("bind ") + Key_KeynumToString(key) + " " + Cvar_QuoteForConfig(binding) + "\n";
+        ok = Key_WriteText(file, line) && ok;
     }
+    return ok;
 }

@@ -105,4 +105,4 @@ int Key_GetNextKeyForBinding(int key, const char *command);
 const char *Key_GetKeyName(int key);
 
 // The bindings half of config.cfg: "unbindall" and one "bind" line per bound key.
-void Key_WriteBindings(FsFile *file);
+bool Key_WriteBindings(FsFile *file); // false when a write failed

@@ -64,33 +64,34 @@ void Log_WriteText(const char *text)
     fflush(logFile);
 }
 
+static void Log_VPrint(const char *prefix, const char *fmt, va_list ap)
+{
+    vsnprintf(logBuffer, LOG_BUFFER_SIZE, fmt, ap);
+    if (prefix)
+        fputs(prefix, logFile);
+    fputs(logBuffer, logFile);
+    fflush(logFile);
+}
+
 void Log_Printf(const char *fmt, ...)
 {
     if (!gv.logEnabled || !logFile || !logBuffer)
         return;
     va_list ap;
     va_start(ap, fmt);
-    vsnprintf(logBuffer, LOG_BUFFER_SIZE, fmt, ap);
+    Log_VPrint(nullptr, fmt, ap);
     va_end(ap);
-    fputs(logBuffer, logFile);
-    fflush(logFile);
 }
 
 void Log_PrintfLevel(int level, const char *fmt, ...)
 {
     if (!gv.logEnabled || !logFile || !logBuffer)
         return;
+    static const char *const prefixes[] = {nullptr, "WARNING: ", "ERROR: ", "SYS_MESSAGE: ",
+                                           "\n\n---------- SYS_ERROR ----------\n"};
+    const char *prefix = level >= 0 && level <= LOG_SYS_ERROR ? prefixes[level] : nullptr;
     va_list ap;
     va_start(ap, fmt);
-    vsnprintf(logBuffer, LOG_BUFFER_SIZE, fmt, ap);
+    Log_VPrint(prefix, fmt, ap);
     va_end(ap);
-    switch (level) {
-    case LOG_WARNING: fputs("WARNING: ", logFile); break;
-    case LOG_ERROR: fputs("ERROR: ", logFile); break;
-    case LOG_SYS_MESSAGE: fputs("SYS_MESSAGE: ", logFile); break;
-    case LOG_SYS_ERROR: fputs("\n\n---------- SYS_ERROR ----------\n", logFile); break;
-    default: break;
-    }
-    fputs(logBuffer, logFile);
-    fflush(logFile);
 }

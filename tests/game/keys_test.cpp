@@ -293,12 +293,15 @@ TEST_F(KeyRouting, ClientLookUps)
 TEST_F(KeyRouting, WriteBindings)
 {
     Run("bind x \"+rec\"\nbind SEMICOLON \"rec a; rec b\"\nbind 0x82 rec\nbind y rec\nunbind y\n");
+    // A library may set any text as a binding; a quote or a line break in it must not
+    // reach the file as such, or the file would run commands of its own.
+    Key_SetBinding('q', "rec\"\nquit\n\"");
     FsFile *f = FS_OpenFile("keys.cfg", FS_MODE_WRITE_TEXT);
     ASSERT_NE(f, nullptr);
-    Key_WriteBindings(f);
+    EXPECT_TRUE(Key_WriteBindings(f));
     FS_CloseFile(f);
-    EXPECT_EQ(testutil::ReadFile(GamePath("keys.cfg")),
-              "unbindall\nbind SEMICOLON \"rec a; rec b\"\nbind x \"+rec\"\nbind 0x82 \"rec\"\n");
+    EXPECT_EQ(testutil::ReadFile(GamePath("keys.cfg")), "unbindall\nbind SEMICOLON \"rec a; rec b\"\nbind q \"rec' quit '\"\n"
+                                                         "bind x \"+rec\"\nbind 0x82 \"rec\"\n");
 
     // Executing the file gives the same bindings back.
     Run("unbindall\nbind x other\n");
@@ -306,5 +309,6 @@ TEST_F(KeyRouting, WriteBindings)
     EXPECT_STREQ(Key_GetBinding('x'), "+rec");
     EXPECT_STREQ(Key_GetBinding(';'), "rec a; rec b");
     EXPECT_STREQ(Key_GetBinding(0x82), "rec");
+    EXPECT_STREQ(Key_GetBinding('q'), "rec' quit '");
     EXPECT_STREQ(Key_GetBinding('y'), "") << "unbindall leaves bound keys bound to nothing";
 }
