@@ -1,9 +1,16 @@
 // The operating-system layer: everything the engine needs from the OS, under our own names.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // Entry point of the engine, shaped like the Windows one: the whole command line as one text.
 int WinMain(void *instance, void *prevInstance, char *cmdLine, int showMode);
+
+// The command-line text a Windows program would get for these arguments: joined with single
+// spaces, an argument that holds blanks in double quotes (the shell took the quotes the user
+// typed) unless it is a whole "+" command. Returns the number of bytes written (without the
+// terminator); the text is cut to fit `size`.
+size_t Sys_JoinArguments(int argc, char **argv, char *out, size_t size);
 
 // Instance lock: result codes follow the wait on a named mutex.
 enum {

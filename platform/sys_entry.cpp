@@ -1,17 +1,15 @@
 // Process entry: the engine takes its command line as one writable text, as on Windows.
 #include "platform.h"
-#include <string>
+#include <cstring>
+#include <vector>
 
 int main(int argc, char **argv)
 {
-    std::string line;
-    for (int i = 1; i < argc; i++) {
-        if (i > 1)
-            line += ' ';
-        line += argv[i];
-    }
+    size_t size = 1;
+    for (int i = 1; i < argc; i++)
+        size += strlen(argv[i]) + 3; // a separator and two quotes at most
     // The engine splits this buffer in place.
-    std::string buffer = line;
-    buffer.push_back('\0');
-    return WinMain(nullptr, nullptr, &buffer[0], 1);
+    std::vector<char> line(size);
+    Sys_JoinArguments(argc - 1, argv + 1, line.data(), line.size());
+    return WinMain(nullptr, nullptr, line.data(), 1);
 }

@@ -96,3 +96,13 @@ TEST(Config, QuitWithArgumentAsksFirst)
     EXPECT_TRUE(InOrder(r.output, {"[Confirm] ", "Writing config.cfg\n"}));
     EXPECT_TRUE(Contains(ReadFile(inst.Path("base/config.cfg")), "\ncom_maxfps \"120\"\n"));
 }
+
+TEST(Config, QuotedShellArgumentStaysOneBinding)
+{
+    // What `Dravikon +bind F1 "echo one;echo two" +quit` hands over from a shell.
+    Install inst;
+    RunResult r = RunEngine(inst, {"-anotherinstance", "+bind", "F1", "echo one;echo two", "+quit"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(Contains(r.output, "\ntwo\n")) << "the second half must not run at start-up\n" << r.output;
+    EXPECT_TRUE(Contains(ReadFile(inst.Path("base/config.cfg")), "\nbind F1 \"echo one;echo two\"\n"));
+}

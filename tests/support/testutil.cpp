@@ -100,14 +100,24 @@ static void CopyFile(const std::string &from, const std::string &to)
         chmod(to.c_str(), st.st_mode & 0777);
 }
 
-static void CopyTree(const std::string &from, const std::string &to)
+// What a run of the program leaves in its game folder; a test installation starts without it.
+static bool IsRunOutput(const std::string &name)
+{
+    static const char *const outputs[] = {"config.cfg", "running.ini", "published.txt", "save", "screenshots"};
+    for (const char *o : outputs)
+        if (name == o)
+            return true;
+    return false;
+}
+
+static void CopyTree(const std::string &from, const std::string &to, bool skipRunOutput = false)
 {
     MakeDirs(to);
     DIR *d = opendir(from.c_str());
     if (!d)
         return;
     while (dirent *e = readdir(d)) {
-        if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, ".."))
+        if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..") || (skipRunOutput && IsRunOutput(e->d_name)))
             continue;
         std::string src = from + "/" + e->d_name, dst = to + "/" + e->d_name;
         struct stat st;
@@ -134,7 +144,7 @@ Install::Install()
         }
         closedir(d);
     }
-    CopyTree(build + "/base", Path("base"));
+    CopyTree(build + "/base", Path("base"), true);
     MakeDirs(Path("run"));
 }
 
