@@ -24,12 +24,14 @@ static void Host_CopyField(char *dst, const char *src)
     snprintf(dst, 128, "%s", src);
 }
 
-// "1.5" -> 1, 5: minor is the tenths digit of the single-precision value.
+// "1.5" -> 1, 5. The value is taken to the nearest tenth: a single-precision 1.3 lies just
+// below 1.3, and its plain tenths digit would make a mod that asks for 1.3 pass as 1.2.
 static void Host_ParseVersion(const char *text, int32_t *major, int32_t *minor)
 {
     float v = strtof(text, nullptr);
-    *major = (int32_t)floorf(v);
-    *minor = (int32_t)floorf(v * 10.0f) % 10;
+    int32_t tenths = (int32_t)floor((double)v * 10.0 + 0.5);
+    *major = tenths / 10;
+    *minor = tenths % 10;
 }
 
 bool Engine_LoadGameInfo()

@@ -233,7 +233,8 @@ const char *Key_GetKeyForBinding(const char *command)
 
 int Key_GetNextKeyForBinding(int key, const char *command)
 {
-    if (!command || key + 1 >= MAX_KEYS)
+    // Compared without adding, so that no number the client library hands in overflows.
+    if (!command || key >= MAX_KEYS - 1)
         return 0;
     // The client library hands any number in; below -1 the search still starts at key 0.
     for (int k = key + 1 < 0 ? 0 : key + 1; k < MAX_KEYS; k++)
@@ -267,8 +268,17 @@ template <typename Fn> static void Key_ForEachPart(const char *binding, Fn fn)
 
 static void Key_AddPart(const char *part, int length)
 {
+    Cbuf_AddLine(std::string(part, (size_t)length).c_str());
+}
+
+// A "+" part with the key number and time, in 1024 bytes. A part too long for them is cut,
+// but the line keeps its end, or the next command would be run as part of this one.
+static void Key_AddPlusPart(const char *sign, const char *part, int length, int key, uint32_t time)
+{
     char text[1024];
-    snprintf(text, sizeof(text), "%.*s\n", length, part);
+    int n = snprintf(text, sizeof(text), "%s%.*s %i %i\n", sign, length, part, key, (int)time);
+    if (n >= (int)sizeof(text))
+        text[sizeof(text) - 2] = '\n';
     Cbuf_AddText(text);
 }
 
@@ -280,9 +290,7 @@ static void Key_RunPressCommands(int key, const char *binding, uint32_t time)
     }
     Key_ForEachPart(binding, [&](const char *part, int length) {
         if (part[0] == '+') {
-            char text[1024];
-            snprintf(text, sizeof(text), "%.*s %i %i\n", length, part, key, (int)time);
-            Cbuf_AddText(text);
+            Key_AddPlusPart("", part, length, key, time);
         } else {
             Key_AddPart(part, length);
         }
@@ -295,9 +303,7 @@ static void Key_RunReleaseCommands(int key, const char *binding, uint32_t time)
     Key_ForEachPart(binding, [&](const char *part, int length) {
         if (part[0] == '+') {
             metPlus = true;
-            char text[1024];
-            snprintf(text, sizeof(text), "-%.*s %i %i\n", length - 1, part + 1, key, (int)time);
-            Cbuf_AddText(text);
+            Key_AddPlusPart("-", part + 1, length - 1, key, time);
         } else if (metPlus) {
             Key_AddPart(part, length);
         }
@@ -332,7 +338,8 @@ void Key_Event(int key, bool down, uint32_t time)
             Con_ToggleConsole_f();
         return;
     }
-    if (key == ESCAPE && down && SCR_SkipIntro())
+    // Released as well as pressed: a release during the logo has no commands to run either.
+    if (key == ESCAPE && SCR_SkipIntro())
         return;
 
     bool active = Win_IsActive();

@@ -1,4 +1,4 @@
-// Angle, vector, matrix and random-number routines; built into the engine and the renderer.
+// Angle, vector, matrix and random-number routines, free of engine state.
 #include "mathlib.h"
 #include <chrono>
 #include <cmath>

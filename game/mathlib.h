@@ -1,5 +1,5 @@
 // Angle, vector, matrix and random-number routines shared by the engine, the game library
-// interface and the renderer. No engine dependencies: glraster compiles this file too.
+// interface and the renderer. No engine dependencies, so glraster can build this same file.
 //
 // Angles are in degrees in the edict order: [0] pitch, [1] roll, [2] yaw.
 // Matrices are 16 floats in column order: element 4c + r is row r of column c, the

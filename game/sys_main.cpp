@@ -190,7 +190,14 @@ void Sys_Error(const char *fmt, ...)
     inError = true;
 
     Sys_EndTimerPeriod();
-    Engine_Shutdown(true);
+    // Sys_Error may run in the entry's exception handler, where nothing would catch a second
+    // exception from a service shutting down: the first error is the one to show.
+    try {
+        Engine_Shutdown(true);
+    } catch (const KException &e) {
+        Log_PrintfLevel(LOG_ERROR, "%s\n", e.reason);
+    } catch (...) {
+    }
     if (gv.hWndMain != gv.hWndSysCon) {
         Win_Destroy();
         gv.hWndMain = gv.hWndSysCon;

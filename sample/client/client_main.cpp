@@ -34,7 +34,7 @@ CLIENT_EXPORT void HUD_Register(int) {}
 
 CLIENT_EXPORT void HUD_Draw(float, int focus)
 {
-    if (focus != FOCUS_PAUSED || hudFont < 0 || !ci.RE_DrawString)
+    if (focus != FOCUS_PAUSED || hudFont < 0 || !ci.RE_DrawString || !ci.RE_GetTextSize)
         return;
     const char *text = ci.LOCAL_Translate("#HUD_Paused");
     float width = 0;

@@ -4,6 +4,7 @@
 #include "exports.h"
 #include "filesystem.h"
 #include "host.h"
+#include "inet.h"
 #include "input.h"
 #include "keys.h"
 #include "mem.h"
@@ -264,5 +265,30 @@ TEST(Binding, WrappersPassOnAndFallBackToDefaults)
 
     FS_FreeLibrary(renderer);
     FS_FreeLibrary(client);
+    testing::internal::GetCapturedStdout();
+}
+
+TEST(Binding, PublishingRecordsOneLinePerResult)
+{
+    GameDir dir(Fixture("renderer_probe"), SampleGame(), Fixture("client_probe"));
+    size_t memoryBefore = Mem_GetTotals().current;
+    testing::internal::CaptureStdout();
+    Engine_InitGameImports();
+
+    // A tab or line end inside a text would split the record; a missing text is an empty field.
+    PublishRecord first = {"Binding Test", 2500, "Level\tOne\n", 3, 0, 22237, 0, 1};
+    PublishRecord second = {"Binding Test", -4, nullptr, 4, 1, 1, 2, 65535};
+    const std::string expected = "Binding Test\t2500\tLevel One \t3\t0\t22237\t0\t1\n"
+                                 "Binding Test\t-4\t\t4\t1\t1\t2\t65535\n";
+    const std::string file = dir.dir.path + "/base/published.txt";
+    INET_Publish(&first);
+    INET_Publish(&second);
+    EXPECT_EQ(ReadFile(file), expected);
+
+    // The unloading of the game library shuts publishing down; nothing is recorded after it.
+    Engine_UnloadGameLibrary();
+    INET_Publish(&first);
+    EXPECT_EQ(ReadFile(file), expected);
+    EXPECT_EQ(Mem_GetTotals().current, memoryBefore);
     testing::internal::GetCapturedStdout();
 }

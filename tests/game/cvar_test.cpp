@@ -97,52 +97,61 @@ TEST(CvarFatal, NullParameters)
     EXPECT_EXIT(Cvar_Set2("x", nullptr, true), testing::ExitedWithCode(1), "Cvar_Set2: NULL parameter");
 }
 
-// The console fall-back path: "name value" typed into Cbuf, or read from a script in Cbuf2.
+// The console fall-back path: "name value" typed into Cbuf, or read from a script in Cbuf2,
+// for every flag combination in each state of the renderer and the sound system.
 TEST_F(CmdFixture, SetFromBuffers)
 {
+    // Outcome from Cbuf in the states {neither, resources registered, sound started, both}:
+    // N set, R read only, C cheat protected, V latched for video, S latched for sound.
+    // From Cbuf2 every row is set at once.
     struct Case {
         int flags;
-        bool trusted;
-        bool registered, soundStarted, cheats;
-        const char *string;  // afterwards
-        const char *latched; // afterwards, nullptr: none
-        const char *message; // exactly
+        bool cheats;
+        const char *fromCbuf;
     } cases[] = {
-        {0, false, false, false, false, "new", nullptr, ""},
-        {0, true, true, true, false, "new", nullptr, ""},
-        {CVAR_READONLY, false, false, false, true, "old", nullptr, "\"v\" is read only\n"},
-        {CVAR_READONLY, true, false, false, false, "new", nullptr, ""},
-        {CVAR_READONLY | CVAR_CHEAT, false, false, false, false, "old", nullptr, "\"v\" is read only\n"},
-        {CVAR_CHEAT, false, false, false, false, "old", nullptr, "\"v\" is cheat protected\n"},
-        {CVAR_CHEAT, false, false, false, true, "new", nullptr, ""},
-        {CVAR_CHEAT, true, false, false, false, "new", nullptr, ""},
-        {CVAR_LATCH_VIDEO, false, true, false, false, "old", "new",
-         "\"v\" will be changed upon restarting video subsystem\n"},
-        {CVAR_LATCH_VIDEO, false, false, true, false, "new", nullptr, ""},
-        {CVAR_LATCH_VIDEO, true, true, true, false, "new", nullptr, ""},
-        {CVAR_LATCH_SOUND, false, false, true, false, "old", "new",
-         "\"v\" will be changed upon restarting sound subsystem\n"},
-        {CVAR_LATCH_SOUND, false, true, false, false, "new", nullptr, ""},
-        {CVAR_LATCH_SOUND, true, true, true, false, "new", nullptr, ""},
-        {CVAR_ARCHIVE | CVAR_LATCH_VIDEO | CVAR_LATCH_SOUND, false, true, true, false, "old", "new",
-         "\"v\" will be changed upon restarting video subsystem\n"},
-        {CVAR_CHEAT | CVAR_LATCH_VIDEO, false, true, false, false, "old", nullptr, "\"v\" is cheat protected\n"},
+        {0, false, "NNNN"},
+        {CVAR_ARCHIVE, false, "NNNN"},
+        {CVAR_SCRIPT, false, "NNNN"},
+        {CVAR_READONLY, true, "RRRR"},
+        {CVAR_READONLY | CVAR_CHEAT, false, "RRRR"},
+        {CVAR_READONLY | CVAR_LATCH_VIDEO | CVAR_LATCH_SOUND, true, "RRRR"},
+        {CVAR_CHEAT, false, "CCCC"},
+        {CVAR_CHEAT, true, "NNNN"},
+        {CVAR_CHEAT | CVAR_LATCH_VIDEO, false, "CCCC"},
+        {CVAR_CHEAT | CVAR_LATCH_VIDEO, true, "NVNV"},
+        {CVAR_LATCH_VIDEO, false, "NVNV"},
+        {CVAR_ARCHIVE | CVAR_LATCH_VIDEO, false, "NVNV"},
+        {CVAR_LATCH_SOUND, false, "NNSS"},
+        {CVAR_ARCHIVE | CVAR_LATCH_SOUND, false, "NNSS"},
+        {CVAR_LATCH_VIDEO | CVAR_LATCH_SOUND, false, "NVSV"},
     };
     for (const Case &c : cases) {
-        Cvar_Shutdown();
-        Cvar_Init();
-        Cvar_Register("com_cheats", c.cheats ? "1" : "0", 0);
-        Cvar *v = Cvar_Register("v", "old", (uint8_t)c.flags);
-        host.resourcesRegistered = c.registered;
-        host.soundStarted = c.soundStarted;
-        v->modified = 0;
-        std::string out = Run("v new\n", c.trusted);
-        SCOPED_TRACE(testing::Message() << "flags " << c.flags << " trusted " << c.trusted << " registered "
-                                        << c.registered << " sound " << c.soundStarted);
-        EXPECT_STREQ(v->string, c.string);
-        EXPECT_STREQ(v->latchedString, c.latched);
-        EXPECT_EQ(out, c.message);
-        EXPECT_EQ(v->modified, strcmp(c.string, "old") ? 1 : 0);
+        for (int state = 0; state < 4; state++) {
+            for (bool trusted : {false, true}) {
+                Cvar_Shutdown();
+                Cvar_Init();
+                Cvar_Register("com_cheats", c.cheats ? "1" : "0", 0);
+                Cvar *v = Cvar_Register("v", "old", (uint8_t)c.flags);
+                host.resourcesRegistered = state & 1;
+                host.soundStarted = state & 2;
+                v->modified = 0;
+                std::string out = Run("v new\n", trusted);
+                SCOPED_TRACE(testing::Message() << "flags " << c.flags << " cheats " << c.cheats << " state "
+                                                << state << " trusted " << trusted);
+                char outcome = trusted ? 'N' : c.fromCbuf[state];
+                const char *message = outcome == 'R'   ? "\"v\" is read only\n"
+                                      : outcome == 'C' ? "\"v\" is cheat protected\n"
+                                      : outcome == 'V' ? "\"v\" will be changed upon restarting video subsystem\n"
+                                      : outcome == 'S' ? "\"v\" will be changed upon restarting sound subsystem\n"
+                                                       : "";
+                EXPECT_EQ(out, message);
+                EXPECT_STREQ(v->string, outcome == 'N' ? "new" : "old");
+                EXPECT_STREQ(v->latchedString, outcome == 'V' || outcome == 'S' ? "new" : nullptr);
+                EXPECT_EQ(v->modified, outcome == 'N' ? 1 : 0);
+                // The setter itself hands back the one record on every path.
+                EXPECT_EQ(Cvar_Set2("v", "new", trusted), v);
+            }
+        }
     }
     host.resourcesRegistered = host.soundStarted = false;
 }

@@ -1,5 +1,7 @@
+#include "cmd_fixture.h"
 #include "cvars.h"
 #include "engine.h"
+#include "host.h"
 #include "sys_main.h"
 #include <cstring>
 #include <gtest/gtest.h>
@@ -146,4 +148,61 @@ TEST(Engine, FrameCountdownAndFirstFrame)
     gv.focus = FOCUS_GAME;
     host.resourcesRegistered = false;
     Cvar_Shutdown();
+}
+
+using EngineGameInfo = CmdFixture;
+
+TEST_F(EngineGameInfo, KeysAndVersions)
+{
+    struct Case {
+        const char *text;
+        int major, minor, gameMajor, gameMinor;
+        const char *game;
+    } cases[] = {
+        {"game \"My Game\"\nversion 1.0\ngameversion 2.5\n", 1, 0, 2, 5, "My Game"},
+        // Taken to the nearest tenth: 1.3f and 1.8f lie just below their texts.
+        {"version 1.3 gameversion 1.8", 1, 3, 1, 8, ""},
+        {"version 1.96 gameversion 0.04", 2, 0, 0, 0, ""},
+        {"VERSION 1.5 // the rest is a comment\nGame x", 1, 5, 0, 0, "x"},
+        {"version 2.0 unknown skipped game last", 2, 0, 0, 0, "last"},
+        {"game", 0, 0, 0, 0, ""},
+    };
+    for (const Case &c : cases) {
+        testutil::WriteFile(GamePath("gameinfo.txt"), c.text);
+        ASSERT_TRUE(Engine_LoadGameInfo()) << c.text;
+        EXPECT_EQ(gameInfo.versionMajor, c.major) << c.text;
+        EXPECT_EQ(gameInfo.versionMinor, c.minor) << c.text;
+        EXPECT_EQ(gameInfo.gameVersionMajor, c.gameMajor) << c.text;
+        EXPECT_EQ(gameInfo.gameVersionMinor, c.gameMinor) << c.text;
+        EXPECT_STREQ(gameInfo.game, c.game) << c.text;
+    }
+
+    // A value longer than 127 characters keeps its first 127.
+    std::string author(200, 'a');
+    testutil::WriteFile(GamePath("gameinfo.txt"), "author " + author);
+    ASSERT_TRUE(Engine_LoadGameInfo());
+    EXPECT_EQ(std::string(gameInfo.author), author.substr(0, 127));
+
+    unlink(GamePath("gameinfo.txt").c_str());
+    EXPECT_FALSE(Engine_LoadGameInfo());
+}
+
+// A fatal error can come before any service has started: the shut-down must get through all
+// its steps, and run only once however often it is asked for.
+TEST(EngineDeathTest, ShutdownOfNothingRunsOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            testing::internal::CaptureStdout();
+            Engine_Shutdown(true);
+            Engine_Shutdown(false);
+            std::string out = testing::internal::GetCapturedStdout();
+            size_t first = out.find("...shutting down engine: success\n");
+            bool once = first != std::string::npos && out.find("Shutting down game\n") != std::string::npos &&
+                        out.find("...shutting down engine: success\n", first + 1) == std::string::npos;
+            fprintf(stderr, once ? "shut down once\n" : "%s", out.c_str());
+            _exit(once ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "shut down once");
 }

@@ -1,9 +1,11 @@
 // The real program: its main window and input devices come up, offscreen and on an X server,
-// and key bindings made with "+bind" survive a restart through config.cfg.
+// key presses sent to the X server run a binding, and key bindings made with "+bind" survive
+// a restart through config.cfg.
 #include "support/testutil.h"
 #include <csignal>
-#include <fcntl.h>
 #include <cstdlib>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
@@ -109,4 +111,96 @@ TEST(InputE2E, WindowOpensOnAnXServer)
                              "Initializing OpenGL driver\n", "...shutting down engine: success\n"}))
             << "full screen " << c.fullscreen;
     }
+}
+
+// The few X client calls that press a key on the X server as a keyboard would, looked up at
+// run time so that the tests build without the X development files.
+struct XKeyboard {
+    void *x11 = nullptr, *xtst = nullptr, *display = nullptr;
+    void *(*openDisplay)(const char *) = nullptr;
+    int (*closeDisplay)(void *) = nullptr;
+    unsigned char (*keysymToKeycode)(void *, unsigned long) = nullptr;
+    int (*getInputFocus)(void *, unsigned long *, int *) = nullptr;
+    int (*sync)(void *, int) = nullptr;
+    int (*fakeKeyEvent)(void *, unsigned, int, unsigned long) = nullptr;
+
+    explicit XKeyboard(const std::string &name)
+    {
+        x11 = dlopen("libX11.so.6", RTLD_NOW);
+        xtst = dlopen("libXtst.so.6", RTLD_NOW);
+        if (!x11 || !xtst)
+            return;
+        openDisplay = (void *(*)(const char *))dlsym(x11, "XOpenDisplay");
+        closeDisplay = (int (*)(void *))dlsym(x11, "XCloseDisplay");
+        keysymToKeycode = (unsigned char (*)(void *, unsigned long))dlsym(x11, "XKeysymToKeycode");
+        getInputFocus = (int (*)(void *, unsigned long *, int *))dlsym(x11, "XGetInputFocus");
+        sync = (int (*)(void *, int))dlsym(x11, "XSync");
+        fakeKeyEvent = (int (*)(void *, unsigned, int, unsigned long))dlsym(xtst, "XTestFakeKeyEvent");
+        if (openDisplay && closeDisplay && keysymToKeycode && getInputFocus && sync && fakeKeyEvent)
+            display = openDisplay(name.c_str());
+    }
+    ~XKeyboard()
+    {
+        if (display)
+            closeDisplay(display);
+        if (xtst)
+            dlclose(xtst);
+        if (x11)
+            dlclose(x11);
+    }
+
+    // Waits until a window holds the keyboard focus (not "none", not "under the pointer").
+    bool WaitForFocus(int timeoutMs)
+    {
+        for (int waited = 0; waited < timeoutMs; waited += 50) {
+            unsigned long focus = 0;
+            int revert = 0;
+            getInputFocus(display, &focus, &revert);
+            if (focus > 1)
+                return true;
+            usleep(50000);
+        }
+        return false;
+    }
+
+    void Press(unsigned long keysym)
+    {
+        unsigned code = keysymToKeycode(display, keysym);
+        fakeKeyEvent(display, code, 1, 0);
+        fakeKeyEvent(display, code, 0, 0);
+        sync(display, 0);
+    }
+};
+
+TEST(InputE2E, KeyPressRunsItsBindingAfterARestart)
+{
+    Xvfb x;
+    if (x.display.empty())
+        GTEST_SKIP() << "no Xvfb";
+    XKeyboard keyboard(x.display);
+    if (!keyboard.display)
+        GTEST_SKIP() << "no X test extension client";
+    Install inst;
+    RunOptions opt;
+    opt.env = {"SDL_VIDEODRIVER=x11", "DISPLAY=" + x.display};
+    // Full screen, the window takes the keyboard focus itself (there is no window manager to
+    // give it); the first run makes the binding, the second has it from config.cfg only.
+    std::vector<std::vector<std::string>> runs = {
+        {"-log", "-anotherinstance", "+r_fullscreen", "1", "+bind", "k", "\"echo", "key-k-ran;quit\""},
+        {"-log", "-anotherinstance"},
+    };
+    for (size_t run = 0; run < runs.size(); run++) {
+        Process p = StartEngine(inst, runs[run], opt);
+        bool focused = keyboard.WaitForFocus(15000);
+        // SDL reports a focus change a moment after the X server made it.
+        usleep(800000);
+        keyboard.Press(0x6b); // the keysym of "k"
+        RunResult r = FinishEngine(p, 30000, 6000);
+        ASSERT_TRUE(focused) << r.output;
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_TRUE(InOrder(ReadFile(inst.Path("Dravikon.log")),
+                            {"Creating main window\n", "key-k-ran\n", "...shutting down engine: success\n"}))
+            << "run " << run;
+    }
+    EXPECT_TRUE(InOrder(ReadFile(inst.Path("base/config.cfg")), {"bind k \"echo key-k-ran;quit\"\n"}));
 }

@@ -6,6 +6,7 @@
 #include "input.h"
 #include "keys.h"
 #include "window.h"
+#include <climits>
 #include <cstring>
 
 TEST(Keys, NameToNumber)
@@ -118,6 +119,8 @@ class KeyRouting : public CmdFixture {
 
 TEST_F(KeyRouting, PlusCommandsCarryKeyAndTime)
 {
+    // Too long for its line: dropped, and the part after it still runs on its own.
+    const std::string tooLong = "+rec " + std::string(1100, 'x') + ";rec after";
     struct Case {
         const char *binding;
         std::vector<std::string> onPress;
@@ -132,6 +135,7 @@ TEST_F(KeyRouting, PlusCommandsCarryKeyAndTime)
         // Parts before the first "+" part are not run on the release.
         {"rec before;+rec;rec after", {"rec|before", "+rec", "rec|after"}, {"-rec|120|1001", "rec|after"}},
         {"", {}, {}},
+        {tooLong.c_str(), {"rec|after"}, {"rec|after"}},
     };
     for (const Case &c : cases) {
         Key_SetBinding('x', c.binding);
@@ -283,7 +287,7 @@ TEST_F(KeyRouting, ClientLookUps)
     } cases[] = {
         {-1, "+attack", 'b'}, {'b', "+attack", 'z'}, {'z', "+attack", MOUSE1}, {MOUSE1, "+attack", 0},
         {-7, "+attack", 'b'}, {254, "+attack", 0},   {255, "+attack", 0},      {-1, nullptr, 0},
-        {-1, "+jump", 0},
+        {-1, "+jump", 0},     {INT_MAX, "+attack", 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(Key_GetNextKeyForBinding(c.after, c.command), c.next) << c.after;

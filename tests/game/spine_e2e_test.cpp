@@ -2,7 +2,9 @@
 // fatal exits.
 #include "support/testutil.h"
 #include <gtest/gtest.h>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 using namespace testutil;
 
@@ -58,21 +60,26 @@ TEST(Spine, OneInstanceAndOrderlyQuit)
 TEST(Spine, FatalErrorKeepsMarker)
 {
     struct Case {
-        const char *gameinfo; // nullptr: no gameinfo.txt at all
+        const char *gameinfo; // nullptr: no gameinfo.txt at all; "": the sample's
+        std::vector<std::string> args;
         const char *message;
         bool markerLeft;
     } cases[] = {
-        {"game \"New\"\nversion 2.0\n", "This mod requires engine version 2.0 (current version 1.0)", true},
-        {"game \"New\"\nversion 1.1\n", "This mod requires engine version 1.1 (current version 1.0)", true},
-        {nullptr, "Couldn't load gameinfo.txt", false},
+        {"game \"New\"\nversion 2.0\n", {}, "This mod requires engine version 2.0 (current version 1.0)", true},
+        {"game \"New\"\nversion 1.1\n", {}, "This mod requires engine version 1.1 (current version 1.0)", true},
+        {nullptr, {}, "Couldn't load gameinfo.txt", false},
+        // Raised by a command; the message is text, never a format.
+        {"", {"+error", "bad %n %s %d"}, "bad %n %s %d", true},
     };
     for (const Case &c : cases) {
         Install inst;
-        if (c.gameinfo)
+        if (c.gameinfo && *c.gameinfo)
             WriteFile(inst.Path("base/gameinfo.txt"), c.gameinfo);
-        else
+        else if (!c.gameinfo)
             unlink(inst.Path("base/gameinfo.txt").c_str());
-        RunResult r = RunEngine(inst, {"-log", "-anotherinstance"});
+        std::vector<std::string> args = {"-log", "-anotherinstance"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult r = RunEngine(inst, args);
         EXPECT_EQ(r.exitCode, 1) << c.message << "\n" << r.output;
         EXPECT_NE(r.output.find(std::string("ERROR: ") + c.message + "\n"), std::string::npos) << r.output;
         EXPECT_EQ(FileExists(inst.Path("base/running.ini")), c.markerLeft) << c.message;
@@ -81,7 +88,43 @@ TEST(Spine, FatalErrorKeepsMarker)
         EXPECT_NE(log.find(std::string("---------- SYS_ERROR ----------\n") + c.message + "\n"), std::string::npos)
             << log;
         EXPECT_EQ(log.find("Mem_Check"), std::string::npos) << "the fatal path writes no memory report";
+        EXPECT_EQ(log.find("...shutting down engine: success"), log.rfind("...shutting down engine: success"))
+            << "the shut-down runs once";
     }
+}
+
+// "+level" waits for the first frame, after the main window and the global resources; "+"
+// commands that set variables apply before the main window is made.
+TEST(Spine, StartupLevelCommandRunsAtTheFirstFrame)
+{
+    Install inst;
+    Process p = StartEngine(inst, {"-log", "-anotherinstance", "+level", "x", "+r_displayWidth", "640"});
+    const std::string levelRan = "level: levels and saves are not available in this build\n";
+    for (int t = 0; t < 20000 && ReadFile(inst.Path("Dravikon.log")).find(levelRan) == std::string::npos; t += 50)
+        usleep(50000);
+    RunResult r = FinishEngine(p, 30000, 1);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    std::string log = ReadFile(inst.Path("Dravikon.log"));
+    size_t window = log.find("...created window (640 x 600)\n");
+    size_t level = log.find(levelRan);
+    ASSERT_NE(window, std::string::npos) << log;
+    ASSERT_NE(level, std::string::npos) << log;
+    EXPECT_LT(window, level) << log;
+    EXPECT_EQ(log.find(levelRan, level + 1), std::string::npos) << "the level command runs once";
+}
+
+// "Writing config.cfg" stands only for a file that was written.
+TEST(Spine, FailedConfigWriteIsReported)
+{
+    Install inst;
+    MakeDirs(inst.Path("base/config.cfg")); // a folder where the file would go
+    RunOptions opt;
+    opt.sigtermAfterMs = 2500;
+    RunResult r = RunEngine(inst, {"-anotherinstance"}, opt);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("Couldn't write config.cfg\n"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("Writing config.cfg"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("...shutting down engine: success\n"), std::string::npos) << r.output;
 }
 
 TEST(Spine, OlderVersionStarts)

@@ -2,6 +2,7 @@
 #include "cmd_fixture.h"
 #include "cvars.h"
 #include "engine.h"
+#include "filesystem.h"
 #include "log.h"
 #include "mem.h"
 #include "support/testutil.h"
@@ -174,4 +175,22 @@ TEST_F(CommandLineTest, LevelCommandsAreHeld)
     EXPECT_EQ(recCalls, (std::vector<std::string>{"rec|x", "level|intro"}));
     gv.argc = 0;
     gv.argv = nullptr;
+}
+
+// The disc picture the renderer draws comes straight from the resource module.
+class ResourceDataTest : public CmdFixture {};
+
+TEST_F(ResourceDataTest, DiscPictureOfTheResourceModule)
+{
+    const FsResource *disc = FS_FindResource(FS_LoadResourceLibrary(), FS_RES_RAWDATA, 110);
+    ASSERT_NE(disc, nullptr);
+    EXPECT_EQ(disc->length, 64 * 32 * 4);
+    EXPECT_EQ(Sys_GetResourceData(), (const void *)disc->data);
+}
+
+TEST(System, ResourceDataWithoutTheModuleIsFatal)
+{
+    // The file system is not started here, so there is no resource module to look in.
+    EXPECT_EXIT(Sys_GetResourceData(), testing::ExitedWithCode(1),
+                "Cannot find resource 110 of type 10 in resource library");
 }

@@ -401,3 +401,34 @@ TEST_F(WindowTest, MouseButtonsAndWheel)
     Pump();
     EXPECT_EQ(recCalls, (std::vector<std::string>{"rec|down", "rec|down"}));
 }
+
+// Activation and minimising as the main loop, sound and input read them; each change lets
+// go of the held keys.
+TEST_F(WindowTest, ActivationAndMinimise)
+{
+    ASSERT_NE(Create(), 0u);
+    // The platform tells only changes, and an earlier test may have left the window focused.
+    Push({WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST), WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED)});
+    ASSERT_TRUE(Win_IsActive());
+    Key_SetBinding('a', "+rec");
+    struct Step {
+        const char *what;
+        std::vector<SDL_Event> events;
+        bool active, minimized;
+    } steps[] = {
+        {"minimised", {WindowEvent(SDL_WINDOWEVENT_MINIMIZED)}, false, true},
+        {"restored", {WindowEvent(SDL_WINDOWEVENT_RESTORED)}, false, false},
+        {"focus again", {WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED)}, true, false},
+        {"focus lost", {WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST)}, false, false},
+    };
+    for (const Step &s : steps) {
+        Push({Key(true, SDL_SCANCODE_A, SDLK_a)});
+        recCalls.clear();
+        Push(s.events);
+        EXPECT_EQ(Win_IsActive(), s.active) << s.what;
+        EXPECT_EQ(Win_IsMinimized(), s.minimized) << s.what;
+        EXPECT_FALSE(Key_IsDown('a')) << s.what;
+        EXPECT_EQ(Key_AnyKeyDown(), 0) << s.what;
+        EXPECT_EQ(recCalls, (std::vector<std::string>{"-rec|97|0"})) << s.what << ": the held key's release runs";
+    }
+}

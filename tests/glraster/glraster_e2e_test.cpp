@@ -1,5 +1,6 @@
 // The real program starting the renderer on this machine's Mesa: the context, extension and
-// hardware-class lines in its log, and the orderly stop. CTest runs it offscreen and on Xvfb.
+// hardware-class lines in its log, the orderly stop and a video restart. CTest runs it
+// offscreen and on Xvfb.
 #include "support/testutil.h"
 #include <cstdlib>
 #include <cstring>
@@ -7,13 +8,46 @@
 
 using namespace testutil;
 
-TEST(GlrasterE2E, StartsOpenGLOnTheMainWindowAndStops)
+// Whether `lines` occur in `log` in this order (each one after the end of the previous).
+static ::testing::AssertionResult InOrder(const std::string &log, const std::vector<std::string> &lines)
+{
+    size_t at = 0;
+    for (const std::string &line : lines) {
+        size_t found = log.find(line, at);
+        if (found == std::string::npos)
+            return ::testing::AssertionFailure() << "missing or out of order: " << line << "\nin:\n" << log;
+        at = found + line.size();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+static size_t CountOf(const std::string &text, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        n++;
+    return n;
+}
+
+static bool OnX11()
 {
     const char *driver = getenv("SDL_VIDEODRIVER");
-    bool x11 = driver && !strcmp(driver, "x11");
-    Install install;
+    return driver && !strcmp(driver, "x11");
+}
+
+static RunOptions Options()
+{
+    const char *driver = getenv("SDL_VIDEODRIVER");
     RunOptions opt;
     opt.env = {std::string("SDL_VIDEODRIVER=") + (driver ? driver : "offscreen")};
+    return opt;
+}
+
+TEST(GlrasterE2E, StartsOpenGLOnTheMainWindowAndStops)
+{
+    bool x11 = OnX11();
+    Install install;
+    RunOptions opt = Options();
     opt.sigtermAfterMs = 4000;
     RunResult r = RunEngine(install, {"-log"}, opt);
     EXPECT_EQ(r.exitCode, 0) << r.output;
@@ -45,16 +79,44 @@ TEST(GlrasterE2E, StartsOpenGLOnTheMainWindowAndStops)
         "...releasing DC: success\n",
         "...unloading glraster.dll: success\n",
     };
-    size_t at = 0;
-    for (const std::string &line : lines) {
-        size_t found = log.find(line, at);
-        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\nin:\n" << log;
-        at = found + line.size();
-    }
+    ASSERT_TRUE(InOrder(log, lines));
     // llvmpipe is no known family: no hardware script is run.
     EXPECT_NE(log.find("Unknown renderer: \"llvmpipe"), std::string::npos);
     EXPECT_EQ(log.find("exec hw/"), std::string::npos);
     // Only an X server lets the ramp be written, so only there is it restored.
     EXPECT_EQ(log.find("...restoring gamma: success\n") != std::string::npos, x11) << log;
     EXPECT_EQ(log.find("Your video card is unsupported"), std::string::npos);
+}
+
+// The engine's video restart stops the renderer and starts it again on the new main window,
+// once each; the display's gamma ramp goes back at every stop where it could be written.
+TEST(GlrasterE2E, VideoRestartStopsAndStartsOpenGLOnce)
+{
+    bool x11 = OnX11();
+    Install install;
+    RunResult r = RunEngine(install, {"-log", "+wait", "+vid_restart", "+wait", "+quit"}, Options());
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    std::string log = ReadFile(install.Path("Dravikon.log"));
+    size_t restart = log.find("------ Vid_Restart ------\n");
+    ASSERT_NE(restart, std::string::npos) << log;
+    std::string before = log.substr(0, restart), after = log.substr(restart);
+
+    EXPECT_EQ(CountOf(before, "Initializing OpenGL driver\n"), 1u) << before;
+    EXPECT_EQ(CountOf(before, "Shutting down OpenGL subsystem\n"), 0u) << before;
+    std::vector<std::string> lines = {"------ Vid_Restart ------\n", "Shutting down OpenGL subsystem\n",
+                                      "...deleting GL context: success\n"};
+    if (x11)
+        lines.push_back("...restoring gamma: success\n");
+    for (const char *line : {"...releasing DC: success\n", "Creating main window\n", "Initializing OpenGL driver\n",
+                             "...getting DC: success\n", "...reinitializing window for 4x FSAA\n",
+                             "Initializing OpenGL extensions\n", "Shaders: common pathway (2.0)\n",
+                             "Shutting down OpenGL subsystem\n", "...unloading glraster.dll: success\n"})
+        lines.push_back(line);
+    EXPECT_TRUE(InOrder(after, lines));
+    EXPECT_EQ(CountOf(after, "Initializing OpenGL driver\n"), 1u) << after;
+    // One stop for the restart, one before the library is unloaded.
+    EXPECT_EQ(CountOf(after, "Shutting down OpenGL subsystem\n"), 2u) << after;
+    EXPECT_EQ(CountOf(log, "------ OpenGL Information ------\n"), 1u) << "the driver report is printed once";
+    EXPECT_EQ(CountOf(log, "...restoring gamma: success\n"), x11 ? 2u : 0u) << log;
+    EXPECT_EQ(log.find("Failed to initialize OpenGL"), std::string::npos) << log;
 }

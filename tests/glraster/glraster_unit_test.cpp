@@ -1,9 +1,11 @@
 // The renderer's start-up modules reached directly: the hardware class rule over faked
 // capabilities, the renderer families, the extension-name match, the default OpenGL state,
-// the register-combiner compiler and a video restart with the gamma ramp behind a fake table.
+// the extension walk over made-up driver strings, the register-combiner compiler and a video
+// restart with the gamma ramp behind a fake table.
 #include "gl_extensions.h"
 #include "gl_init.h"
 #include "gl_platform.h"
+#include "gl_state.h"
 #include "nvparse.h"
 #include "r_main.h"
 #include "r_textures.h"
@@ -148,6 +150,93 @@ TEST(Extensions, FsaaFallbackNeverGoesBelowZero)
             tried.push_back(n = R_NextFsaaSamples(n));
         EXPECT_EQ(tried, c.tried) << c.start;
     }
+}
+
+// The extension walk over driver strings made up for the case, on the real context: the
+// vendor rule for the ATI row, the combiner pathways, whole-name tests, the fall-back rows'
+// lines and the unsupported-card text once per process.
+TEST_F(Renderer, ExtensionWalkOverMadeUpDriverStrings)
+{
+    ASSERT_TRUE(Start()) << host.console;
+    const std::string combiners = "GL_ARB_multitexture GL_ARB_texture_cube_map GL_ARB_vertex_program "
+                                  "GL_ATI_fragment_shader GL_NV_register_combiners GL_NV_texture_shader "
+                                  "GL_ARB_texture_env_combine";
+    // Near misses only: none of these names is one the walk asks for, except the NV rectangle.
+    const std::string bare = "GL_ARB_multitexture_pretend GL_EXT_texture_env_combine4 GL_NV_texture_rectangle";
+    const char *unsupported = "Your video card is unsupported by the engine.\n";
+    struct Case {
+        const char *vendor;
+        std::string extensions;
+        const char *wgl;
+        std::vector<std::string> lines;
+        std::vector<std::string> absent;
+        bool registerCombiners;
+        size_t unsupportedTexts;
+    } cases[] = {
+        {"NVIDIA Corporation",
+         combiners,
+         "WGL_ARB_pixel_format",
+         {"Initializing OpenGL extensions\n", "...using GL_ARB_multitexture (",
+          "...GL_ARB_texture_compression not found\n", "...using GL_ARB_texture_cube_map\n",
+          "...GL_EXT_texture_rectangle not found\n", "...using GL_ARB_vertex_program\n",
+          "...GL_ARB_fragment_program not found\n",
+          "...using GL_NV_register_combiners\n", "...using GL_NV_texture_shader\n",
+          "...using GL_ARB_texture_env_combine\n", "...using WGL_ARB_pixel_format\n", "...WGL_ARB_pbuffer not found\n",
+          "Shaders: GeForce pathway (1.4)\n"},
+         {"GL_ATI_fragment_shader", "WGL_ARB_render_texture"},
+         true,
+         0},
+        {"ATI Technologies Inc.",
+         combiners,
+         nullptr,
+         {"...using GL_ATI_fragment_shader\n", "...using GL_ARB_texture_env_combine\n",
+          "...WGL_ARB_pixel_format not found\n", "Shaders: Radeon pathway (1.4)\n"},
+         {"GL_NV_register_combiners", "GL_NV_texture_shader", "WGL_ARB_pbuffer"},
+         true,
+         0},
+        {"Mesa",
+         bare,
+         nullptr,
+         {"...GL_ARB_multitexture not found\n", unsupported, "...using GL_NV_texture_rectangle\n",
+          "...GL_ARB_texture_env_combine not found\n...GL_EXT_texture_env_combine not found\n",
+          "...GL_ARB_texture_env_crossbar/GL_NV_texture_env_combine4 not found\n",
+          "...skipping GL_ARB_vertex_buffer_object\n", "...using WGL_EXT_swap_control\n", "Shaders: N/A\n"},
+         {"...using GL_EXT_texture_env_combine"},
+         false,
+         1},
+        // Both rows that call for the text miss again: it is not printed a second time.
+        {"Mesa", bare, nullptr, {"...GL_ARB_multitexture not found\n", "Shaders: N/A\n"}, {}, false, 0},
+    };
+    char vendor[sizeof(glConfig.vendor)];
+    memcpy(vendor, glConfig.vendor, sizeof(vendor));
+    const char *extensions = glConfig.extensions, *wglExtensions = glConfig.wglExtensions;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.vendor) + ": " + c.extensions);
+        snprintf(glConfig.vendor, sizeof(glConfig.vendor), "%s", c.vendor);
+        glConfig.extensions = c.extensions.c_str();
+        glConfig.wglExtensions = c.wgl;
+        gl_normalizationCubemap = 0;
+        host.console.clear();
+        GL_InitExtensions();
+        EXPECT_TRUE(ContainsInOrder(host.console, c.lines));
+        for (const std::string &line : c.absent)
+            EXPECT_EQ(CountOf(host.console, line), 0u) << line << "\n" << host.console;
+        EXPECT_EQ(CountOf(host.console, unsupported), c.unsupportedTexts) << host.console;
+        EXPECT_EQ(glCaps.registerCombiners, c.registerCombiners);
+        if (c.registerCombiners) {
+            EXPECT_EQ(r_hwClass, HWCLASS_MEDIUM);
+            EXPECT_NE(gl_normalizationCubemap, 0u) << "the combiner pathways build the normalisation cube map";
+        } else {
+            EXPECT_EQ(r_hwClass, HWCLASS_LOW);
+            EXPECT_EQ(glCaps.textureUnits, 0);
+            EXPECT_EQ(gl_normalizationCubemap, 0u);
+        }
+    }
+    memcpy(glConfig.vendor, vendor, sizeof(vendor));
+    glConfig.extensions = extensions;
+    glConfig.wglExtensions = wglExtensions;
+    EXPECT_TRUE(host.errors.empty());
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
 TEST_F(Renderer, DefaultOpenGLState)
