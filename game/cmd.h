@@ -1,8 +1,8 @@
 // Command buffers, tokenizer and the command registry.
 #pragma once
 #include "console.h"
+#include "common.h"
 #include <cstring>
-#include <strings.h>
 
 enum {
     CMD_NOCONSOLE = 0x1, // refused from Cbuf
@@ -50,14 +50,14 @@ template <typename T> T *Com_CompleteName(T *list, char *text)
     size_t n = strlen(text);
     if ((unsigned char)text[n - 1] > ' ') {
         for (T *r = list; r; r = r->next)
-            if (!strncasecmp(r->name, text, n))
+            if (!Com_Strnicmp(r->name, text, n))
                 return r;
         return nullptr;
     }
     char last = text[n - 1];
     text[n - 1] = 0;
     for (T *r = list; r; r = r->next)
-        if (!strcasecmp(r->name, text) && r->next)
+        if (!Com_Stricmp(r->name, text) && r->next)
             return r->next;
     text[n - 1] = last;
     return nullptr;

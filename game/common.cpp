@@ -66,3 +66,25 @@ void Com_AddExtension(char *path, const char *ext)
     }
     strcat(path, ext);
 }
+
+static int Com_LowerAscii(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+}
+
+int Com_Strnicmp(const char *a, const char *b, size_t n)
+{
+    for (size_t i = 0; i < n; i++) {
+        int ca = Com_LowerAscii((unsigned char)a[i]), cb = Com_LowerAscii((unsigned char)b[i]);
+        if (ca != cb)
+            return ca - cb;
+        if (!ca)
+            return 0;
+    }
+    return 0;
+}
+
+int Com_Stricmp(const char *a, const char *b)
+{
+    return Com_Strnicmp(a, b, (size_t)-1);
+}

@@ -10,3 +10,8 @@ void safe_sprintf(char *dest, int size, const char *fmt, ...) __attribute__((for
 // Appends ext (with its dot) unless the last path component has an extension already.
 // The caller's buffer must have room for it.
 void Com_AddExtension(char *path, const char *ext);
+#include <cstddef>
+
+// Comparisons without regard to ASCII case (switches, keys of gameinfo.txt, key names).
+int Com_Stricmp(const char *a, const char *b);
+int Com_Strnicmp(const char *a, const char *b, size_t n);

@@ -1,6 +1,7 @@
 // Console print path and its text ring. Not built yet: drawing, sliding and the loading
 // screen; prints also go to the system console (terminal and log).
 #include "console.h"
+#include "common.h"
 #include "cmd.h"
 #include "cvars.h"
 #include "engine.h"
@@ -10,7 +11,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 enum {
     CON_TEXTSIZE = 32768,
@@ -134,7 +134,7 @@ static bool Con_RowEmpty(const uint16_t *row)
 static bool Con_DumpNameAllowed(const char *name)
 {
     size_t n = strlen(name);
-    return !(n >= 4 && !strcasecmp(name + n - 4, ".cfg"));
+    return !(n >= 4 && !Com_Stricmp(name + n - 4, ".cfg"));
 }
 
 static void Con_Dump_f()

@@ -1,5 +1,6 @@
 // Start-up order, the frame and the shut-down order of the main program.
 #include "engine.h"
+#include "common.h"
 #include "binding.h"
 #include "cmd.h"
 #include "console.h"
@@ -22,7 +23,6 @@
 #include "view.h"
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 GlobalVars gv;
 
@@ -48,7 +48,7 @@ static bool Engine_IsLevelCommand(const char *text)
         text++;
     for (const char *name : names) {
         size_t n = strlen(name);
-        if (!strncasecmp(text, name, n) && (text[n] == 0 || text[n] == ' ' || text[n] == '\t' || text[n] == '\n'))
+        if (!Com_Strnicmp(text, name, n) && (text[n] == 0 || text[n] == ' ' || text[n] == '\t' || text[n] == '\n'))
             return true;
     }
     return false;
@@ -172,7 +172,7 @@ void Engine_Init()
 
     // 21.-25.
     const char *modDir = nullptr;
-    if (Sys_CheckParm("-game", &modDir) && modDir && strcasecmp(modDir, gameInfo.gamedir))
+    if (Sys_CheckParm("-game", &modDir) && modDir && Com_Stricmp(modDir, gameInfo.gamedir))
         Log_PrintfLevel(LOG_WARNING, "Mod directory and \"gamedir\" parameter in gameinfo.txt mismatch\n");
     if (gameInfo.versionMajor > ENGINE_VERSION_MAJOR ||
         (gameInfo.versionMajor == ENGINE_VERSION_MAJOR && gameInfo.versionMinor > ENGINE_VERSION_MINOR))

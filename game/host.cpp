@@ -1,6 +1,7 @@
 // Game description and checksums. Not built yet: level change, the level's registration
 // and the vegetation list; the host commands say so when used.
 #include "host.h"
+#include "common.h"
 #include "cmd.h"
 #include "console.h"
 #include "crc.h"
@@ -12,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 GameInfo gameInfo;
 ScreenInfo screenInfo;
@@ -48,21 +48,21 @@ bool Engine_LoadGameInfo()
             value[0] = 0;
         else
             pos = next;
-        if (!strcasecmp(key, "game"))
+        if (!Com_Stricmp(key, "game"))
             Host_CopyField(gameInfo.game, value);
-        else if (!strcasecmp(key, "gamedir"))
+        else if (!Com_Stricmp(key, "gamedir"))
             Host_CopyField(gameInfo.gamedir, value);
-        else if (!strcasecmp(key, "author"))
+        else if (!Com_Stricmp(key, "author"))
             Host_CopyField(gameInfo.author, value);
-        else if (!strcasecmp(key, "gamedll"))
+        else if (!Com_Stricmp(key, "gamedll"))
             Host_CopyField(gameInfo.gamedll, value);
-        else if (!strcasecmp(key, "cldll"))
+        else if (!Com_Stricmp(key, "cldll"))
             Host_CopyField(gameInfo.cldll, value);
-        else if (!strcasecmp(key, "local"))
+        else if (!Com_Stricmp(key, "local"))
             Host_CopyField(gameInfo.local, value);
-        else if (!strcasecmp(key, "version"))
+        else if (!Com_Stricmp(key, "version"))
             Host_ParseVersion(value, &gameInfo.versionMajor, &gameInfo.versionMinor);
-        else if (!strcasecmp(key, "gameversion"))
+        else if (!Com_Stricmp(key, "gameversion"))
             Host_ParseVersion(value, &gameInfo.gameVersionMajor, &gameInfo.gameVersionMinor);
         else
             Log_PrintfLevel(LOG_PLAIN, "Engine_LoadGameInfo: unknown parameter \"%s\"\n", key);

@@ -1,5 +1,6 @@
 // Key numbers and names, key state, key and character routing, bindings and their commands.
 #include "keys.h"
+#include "common.h"
 #include "binding.h"
 #include "cmd.h"
 #include "console.h"
@@ -13,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <strings.h>
 
 struct KeyState {
     bool down;
@@ -166,7 +166,7 @@ int Key_StringToKeynum(const char *name)
     if (strlen(name) == 4 && name[0] == '0' && name[1] == 'x')
         return Key_HexDigit(name[2]) * 16 + Key_HexDigit(name[3]);
     for (const KeyName &k : keyNames)
-        if (!strcasecmp(name, k.name))
+        if (!Com_Stricmp(name, k.name))
             return k.key;
     return -1;
 }
@@ -226,7 +226,7 @@ const char *Key_GetKeyForBinding(const char *command)
     if (!command)
         return "";
     for (int key = 0; key < MAX_KEYS; key++)
-        if (keys[key].binding && !strcasecmp(keys[key].binding, command))
+        if (keys[key].binding && !Com_Stricmp(keys[key].binding, command))
             return Key_KeynumToString(key);
     return "";
 }
@@ -238,7 +238,7 @@ int Key_GetNextKeyForBinding(int key, const char *command)
         return 0;
     // The client library hands any number in; below -1 the search still starts at key 0.
     for (int k = key + 1 < 0 ? 0 : key + 1; k < MAX_KEYS; k++)
-        if (keys[k].binding && !strcasecmp(keys[k].binding, command))
+        if (keys[k].binding && !Com_Stricmp(keys[k].binding, command))
             return k;
     return 0;
 }

@@ -2,12 +2,12 @@
 #include "log.h"
 #include "engine.h"
 #include "mem.h"
+#include "platform.h"
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
-#include <unistd.h>
 
 static const int LOG_BUFFER_SIZE = 8192;
 static FILE *logFile;
@@ -31,9 +31,7 @@ void Log_Open()
     if (!logBuffer)
         logBuffer = (char *)calloc(1, LOG_BUFFER_SIZE);
     // No length limit on the path: a deep working directory still gets its log.
-    char *cwd = getcwd(nullptr, 0);
-    std::string path = std::string(cwd ? cwd : ".") + "/Dravikon.log";
-    free(cwd);
+    std::string path = std::string(Sys_CurrentDirectory()) + "/Dravikon.log";
     logFile = fopen(path.c_str(), "w");
     if (!logFile)
         return;

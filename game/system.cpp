@@ -1,5 +1,6 @@
 // The system layer: clock, start-up report, command line, clipboard and resource data.
 #include "system.h"
+#include "common.h"
 #include "cvars.h"
 #include "engine.h"
 #include "filesystem.h"
@@ -13,7 +14,6 @@
 #include "sys_messages.h"
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 static const int COMMAND_TEXT_SIZE = 1024;
 
@@ -29,7 +29,7 @@ int Sys_CheckParm(const char *name, const char **valueOut)
     if (valueOut)
         *valueOut = nullptr;
     for (int i = 0; i < gv.argc; i++) {
-        if (gv.argv[i] && !strcasecmp(gv.argv[i], name)) {
+        if (gv.argv[i] && !Com_Stricmp(gv.argv[i], name)) {
             if (valueOut && i + 1 < gv.argc)
                 *valueOut = gv.argv[i + 1];
             return i + 1;

@@ -40,6 +40,9 @@ enum {
 int Sys_MessageBox(uintptr_t owner, const char *text, const char *caption, unsigned flags);
 bool Sys_IsBatchMode();
 
+// The process's current directory, absolute and of any length; "." when it cannot be read.
+const char *Sys_CurrentDirectory();
+
 // One monotonic millisecond clock for the whole process; zero lies at its first reading.
 int32_t Sys_Milliseconds();
 void Sys_SleepMs(int ms);
