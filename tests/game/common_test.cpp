@@ -77,3 +77,20 @@ TEST(Common, AddExtension)
         EXPECT_STREQ(path, c.result) << c.path;
     }
 }
+
+TEST(Common, CaseInsensitiveCompare)
+{
+    struct Case {
+        const char *a, *b;
+        size_t n; // 0: whole texts
+        int sign;
+    } cases[] = {
+        {"-LOG", "-log", 0, 0},  {"gameDir", "GAMEDIR", 0, 0}, {"a", "b", 0, -1}, {"B", "a", 0, 1},
+        {"abc", "ab", 0, 1},     {"", "", 0, 0},               {"level x", "LEVEL", 5, 0},
+        {"\xc9", "\xe9", 0, -1}, // bytes above ASCII compare as they are
+    };
+    for (const Case &c : cases) {
+        int r = c.n ? Com_Strnicmp(c.a, c.b, c.n) : Com_Stricmp(c.a, c.b);
+        EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " / " << c.b;
+    }
+}
