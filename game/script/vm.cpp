@@ -12,6 +12,12 @@ bool VM_ExecuteCode(const char *)
     return false;
 }
 
+bool VM_CallFunction(const char *name, bool)
+{
+    Con_Printf("^3The script VM is not available in this build (%s)\n", name ? name : "");
+    return true;
+}
+
 void VM_ShowFlagsDialog()
 {
     Con_Printf("^3Game flags are not available in this build\n");

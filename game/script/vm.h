@@ -5,6 +5,8 @@ void VM_Init();
 void VM_Shutdown();
 void VM_Frame();
 bool VM_ExecuteCode(const char *code);
+// Calls the global script function name without arguments; always true.
+bool VM_CallFunction(const char *name, bool report);
 // The modal game-flags dialog.
 void VM_ShowFlagsDialog();
 
