@@ -18,6 +18,7 @@
 #include "mathlib.h"
 #include "mem.h"
 #include "msg.h"
+#include "physics.h"
 #include "script/vm.h"
 #include "sound/snd_main.h"
 #include "sys_main.h"

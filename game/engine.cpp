@@ -15,6 +15,7 @@
 #include "mem.h"
 #include "movie.h"
 #include "msg.h"
+#include "physics.h"
 #include "screen.h"
 #include "script/vm.h"
 #include "sound/snd_main.h"
@@ -262,7 +263,7 @@ void Engine_Frame()
         if (!Con_IsWaitingForKey()) {
             if (gv.focus == FOCUS_GAME || gv.focus == FOCUS_GAME_PARTIAL) {
                 Bind_GameFrame();
-                Phys_Frame();
+                SV_PhysicsFrame();
                 Engine_RunThink();
                 VM_Frame();
             }

@@ -32,3 +32,8 @@ int VM_GetGameFlag(const char *)
 {
     return 0;
 }
+
+bool VM_CallThink(Edict *)
+{
+    return false;
+}

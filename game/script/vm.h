@@ -14,3 +14,7 @@ void VM_ShowFlagsDialog();
 void VM_SetGameFlag(const char *name, int value, int expiration);
 // 0 for a missing flag.
 int VM_GetGameFlag(const char *name);
+
+struct Edict;
+// Calls the edict's script think function with the edict's actor.
+bool VM_CallThink(Edict *e);

@@ -23,3 +23,7 @@ void S_StartSound(const float *, int, int, float, float, float, SoundHandle) {}
 void S_StartSoundByName(const float *, int, int, float, float, float, const char *) {}
 void S_AddLoopingSound(int, float, float, float, const char *) {}
 void S_StopLoopingSound(int) {}
+// Nothing is spatialised yet, so there is no actor table to keep them in.
+void S_UpdateActorPosition(int, const float *) {}
+void S_UpdateActorVelocity(int, const float *) {}
+void S_SetListener(int, const float *) {}

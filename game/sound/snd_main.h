@@ -23,3 +23,9 @@ void S_StartSoundByName(const float *origin, int entity, int entityChannel, floa
                         float pitch, const char *name);
 void S_AddLoopingSound(int entity, float volume, float attenuation, float pitch, const char *name);
 void S_StopLoopingSound(int entity);
+// An actor's sound position and velocity, kept whether the sound system is started or not.
+void S_UpdateActorPosition(int entity, const float origin[3]);
+void S_UpdateActorVelocity(int entity, const float velocity[3]);
+// The camera's listener: with an entity of 0 or more the listener becomes that entity placed
+// by the matrix; with a negative one it stays and the channels are spatialised again.
+void S_SetListener(int entity, const float *matrix);
