@@ -7,19 +7,6 @@
 
 using namespace testutil;
 
-// Each part must follow the one before it in text.
-static ::testing::AssertionResult InOrder(const std::string &text, const std::vector<std::string> &parts)
-{
-    size_t at = 0;
-    for (const std::string &part : parts) {
-        size_t found = text.find(part, at);
-        if (found == std::string::npos)
-            return ::testing::AssertionFailure() << "missing (in order): \"" << part << "\"\n" << text;
-        at = found + part.size();
-    }
-    return ::testing::AssertionSuccess();
-}
-
 static bool Contains(const std::string &text, const std::string &part)
 {
     return text.find(part) != std::string::npos;

@@ -14,18 +14,6 @@
 
 using namespace testutil;
 
-static ::testing::AssertionResult InOrder(const std::string &text, const std::vector<std::string> &parts)
-{
-    size_t at = 0;
-    for (const std::string &part : parts) {
-        size_t found = text.find(part, at);
-        if (found == std::string::npos)
-            return ::testing::AssertionFailure() << "missing (in order): \"" << part << "\"\n" << text;
-        at = found + part.size();
-    }
-    return ::testing::AssertionSuccess();
-}
-
 TEST(InputE2E, WindowOpensAndBindingsSurviveARestart)
 {
     Install inst;

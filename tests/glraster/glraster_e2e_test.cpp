@@ -8,19 +8,6 @@
 
 using namespace testutil;
 
-// Whether `lines` occur in `log` in this order (each one after the end of the previous).
-static ::testing::AssertionResult InOrder(const std::string &log, const std::vector<std::string> &lines)
-{
-    size_t at = 0;
-    for (const std::string &line : lines) {
-        size_t found = log.find(line, at);
-        if (found == std::string::npos)
-            return ::testing::AssertionFailure() << "missing or out of order: " << line << "\nin:\n" << log;
-        at = found + line.size();
-    }
-    return ::testing::AssertionSuccess();
-}
-
 static size_t CountOf(const std::string &text, const std::string &what)
 {
     size_t n = 0;

@@ -243,6 +243,18 @@ RunResult FinishEngine(Process &p, int timeoutMs, int sigtermAfterMs)
     return r;
 }
 
+::testing::AssertionResult InOrder(const std::string &text, const std::vector<std::string> &parts)
+{
+    size_t at = 0;
+    for (const std::string &part : parts) {
+        size_t found = text.find(part, at);
+        if (found == std::string::npos)
+            return ::testing::AssertionFailure() << "missing (in order): \"" << part << "\"\n" << text;
+        at = found + part.size();
+    }
+    return ::testing::AssertionSuccess();
+}
+
 RunResult RunEngine(const Install &install, const std::vector<std::string> &args, const RunOptions &opt)
 {
     Process p = StartEngine(install, args, opt);

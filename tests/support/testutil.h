@@ -1,5 +1,6 @@
 // Helpers shared by the tests: temporary game directories and runs of the real program.
 #pragma once
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ struct RunOptions {
 
 // Runs <install>/Dravikon with args in the installation's directory, in batch mode with
 // the offscreen video and dummy audio drivers.
+// Whether each part occurs in `text` after the end of the part before it.
+::testing::AssertionResult InOrder(const std::string &text, const std::vector<std::string> &parts);
+
 RunResult RunEngine(const Install &install, const std::vector<std::string> &args, const RunOptions &opt = {});
 
 struct Process {
