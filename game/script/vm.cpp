@@ -12,6 +12,17 @@ bool VM_ExecuteCode(const char *)
     return false;
 }
 
+bool VM_LoadScript(const char *name)
+{
+    Con_Printf("^3The script VM is not available in this build (%s)\n", name ? name : "");
+    return false;
+}
+
+int VM_MemoryUsage()
+{
+    return 0;
+}
+
 bool VM_CallFunction(const char *name, bool)
 {
     Con_Printf("^3The script VM is not available in this build (%s)\n", name ? name : "");

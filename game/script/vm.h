@@ -5,6 +5,10 @@ void VM_Init();
 void VM_Shutdown();
 void VM_Frame();
 bool VM_ExecuteCode(const char *code);
+// Loads and runs "scripts/<name>" (default extension ".lua"); false when it could not.
+bool VM_LoadScript(const char *name);
+// Kilobytes held by the Lua state; 0 while there is none.
+int VM_MemoryUsage();
 // Calls the global script function name without arguments; always true.
 bool VM_CallFunction(const char *name, bool report);
 // The modal game-flags dialog.
