@@ -94,6 +94,15 @@ static void LOCAL_CopyName(char *name, const char *token)
     name[n] = 0;
 }
 
+// A broken table is fatal; its buffers go first, so the leak report at the fatal shut-down
+// names no block of ours.
+[[noreturn]] static void LOCAL_Fail(char *file, char *text, const char *what, const char *fileName)
+{
+    FS_FreeFile(file);
+    Mem_Free(text);
+    Sys_Error("Error parsing %s: %s\n", fileName, what);
+}
+
 void LOCAL_Parse(const char *fileName)
 {
     char *file = static_cast<char *>(FS_LoadFile(fileName, nullptr));
@@ -125,13 +134,13 @@ void LOCAL_Parse(const char *fileName)
 
         if (!strcmp(token, "{")) {
             if (++depth > 1)
-                Sys_Error("Error parsing %s: unexpected {\n", fileName);
+                LOCAL_Fail(file, text, "unexpected {", fileName);
             firstLine = true;
         } else if (!strcmp(token, "}")) {
             if (--depth < 0)
-                Sys_Error("Error parsing %s: unexpected }\n", fileName);
+                LOCAL_Fail(file, text, "unexpected }", fileName);
             if (!name[0])
-                Sys_Error("Error parsing %s: string name was not declared\n", fileName);
+                LOCAL_Fail(file, text, "string name was not declared", fileName);
             LOCAL_Alloc(name, text);
             count++;
             name[0] = 0;
@@ -158,9 +167,9 @@ void LOCAL_Parse(const char *fileName)
         }
     }
 
+    if (depth != 0)
+        LOCAL_Fail(file, text, "file is incomplete", fileName);
     FS_FreeFile(file);
     Mem_Free(text);
-    if (depth != 0)
-        Sys_Error("Error parsing %s: file is incomplete\n", fileName);
     Log_Printf("%d local strings parsed from %s\n", count, fileName);
 }

@@ -180,6 +180,9 @@ void Sys_Error(const char *fmt, ...)
     if (len && message[len - 1] == '\n')
         message[len - 1] = 0;
 
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    throw SysFatalError();
+#endif
     Log_PrintfLevel(LOG_SYS_ERROR, "%s", message);
     Log_PrintfLevel(LOG_PLAIN, "\n");
     if (inError) {
