@@ -12,10 +12,13 @@ void S_AppActivate(bool active);
 void S_Restart();
 void S_ClearLoopingSounds(bool all);
 void S_Mute();
+// The level's sound registration: muted from the start until the finish.
+void S_StartRegistration();
+void S_FinishRegistration();
 
 // A registry record, opaque outside the sound system.
 typedef void *SoundHandle;
-// NULL while there is no registry.
+// Fatal outside the registration phase for a name not yet registered.
 SoundHandle S_RegisterSound(const char *name);
 void S_StartSound(const float *origin, int entity, int entityChannel, float volume, float attenuation, float pitch,
                   SoundHandle sound);
