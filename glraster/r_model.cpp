@@ -1,6 +1,64 @@
+// The model programs.
 // Not built yet: the model pool and techniques.
 #include "r_model.h"
+#include "gl_extensions.h"
+#include "r_programs.h"
+
+modelPrograms_t r_modelPrograms;
+
+#define MP(field) &r_modelPrograms.field
+static const rProgramSlot_t modelHighPrograms[] = {
+    {"ModelBumpDiffuseLightmap", false, MP(vpBumpDiffuseLightmap)},
+    {"ModelBumpDiffuseLightmap", true, MP(fpBumpDiffuseLightmap)},
+    {"ModelBumpDiffuseSpecularLightmap", false,
+     MP(vpBumpDiffuseSpecularLightmap)},
+    {"ModelBumpDiffuseSpecularLightmap", true,
+     MP(fpBumpDiffuseSpecularLightmap)},
+    {"ModelBumpDiffuse", false, MP(vpBumpDiffuse)},
+    {"ModelBumpDiffuse", true, MP(fpBumpDiffuse)},
+    {"ModelBumpDiffuseSpecular", false, MP(vpBumpDiffuseSpecular)},
+    {"ModelBumpDiffuseSpecular", true, MP(fpBumpDiffuseSpecular)},
+    {"ModelReflect", false, MP(vpReflect)},
+    {"ModelReflect", true, MP(fpReflect)},
+};
+static const rProgramSlot_t modelMediumPrograms[] = {
+    {"ModelBumpDiffuse", false, MP(vpBumpDiffuse)},
+    {"ModelBumpDiffuseSpecular", false, MP(vpBumpDiffuseSpecular)},
+    {"ModelLightmap", false, MP(vpLightmap)},
+    {"ModelBumpDiffuse", true, MP(fpBumpDiffuse)},
+    {"ModelBumpDiffuseSpecular", true, MP(fpBumpDiffuseSpecular)},
+    {"ModelReflect", true, MP(fpReflect)},
+};
+static const rProgramSlot_t modelCommonPrograms[] = {
+    {"ModelVertexLit", false, MP(vpVertexLit)},
+    {"ModelVertexLitLightmap", false, MP(vpVertexLitLightmap)},
+    {"ModelReflectSimple", false, MP(vpReflectSimple)},
+};
+#undef MP
+
+#define COUNT(a) (int)(sizeof(a) / sizeof((a)[0]))
 
 void Mod_InitPool() {}
 void Mod_ShutdownPool() {}
 void R_ClearModelTechnique() {}
+
+void Mod_LoadPrograms() {
+  if (r_hwClass == HWCLASS_HIGH) {
+    R_LoadProgramSlots(modelHighPrograms, COUNT(modelHighPrograms));
+  } else if (r_hwClass == HWCLASS_MEDIUM) {
+    R_LoadProgramSlots(modelMediumPrograms, COUNT(modelMediumPrograms));
+    r_modelPrograms.vpReflect = R_LoadVertexProgram(
+        glCaps.pathway == 1 ? "ModelReflectATI" : "ModelReflect");
+  }
+  if (glCaps.vertexProgram)
+    R_LoadProgramSlots(modelCommonPrograms, COUNT(modelCommonPrograms));
+}
+
+// Whatever class loaded them; a handle shared by two tables is 0 the second
+// time.
+void Mod_FreePrograms() {
+  R_FreeProgramSlots(modelHighPrograms, COUNT(modelHighPrograms));
+  R_FreeProgramSlots(modelMediumPrograms, COUNT(modelMediumPrograms));
+  R_FreeProgramSlots(modelCommonPrograms, COUNT(modelCommonPrograms));
+  R_FreeVertexProgram(&r_modelPrograms.vpReflect);
+}

@@ -1,0 +1,13 @@
+!!ARBfp1.0
+# The three ground textures weighted by the layer map's red, green and blue, times the vertex light.
+TEMP t0, t1, t2, layer, c;
+TEX layer, fragment.texcoord[3], texture[3], 2D;
+TEX t0, fragment.texcoord[0], texture[0], 2D;
+TEX t1, fragment.texcoord[0], texture[1], 2D;
+TEX t2, fragment.texcoord[0], texture[2], 2D;
+MUL c, t0, layer.x;
+MAD c, t1, layer.y, c;
+MAD c, t2, layer.z, c;
+MUL result.color.xyz, c, fragment.color;
+MOV result.color.w, fragment.color.w;
+END
