@@ -37,3 +37,9 @@ int16_t RE_FindModel(const char *, bool)
 }
 
 void R_CacheTexture(re_handle_t, int, int, int, const uint8_t *, int) {}
+
+// Not built yet: no registration pass is tracked; loads count as global.
+bool IsGlobalRegistration()
+{
+    return true;
+}

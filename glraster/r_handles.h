@@ -13,3 +13,5 @@ void RE_EndRegistration();
 int16_t RE_FindTexture(const char *name, bool required);
 int16_t RE_FindModel(const char *name, bool required);
 void R_CacheTexture(re_handle_t handle, int width, int height, int bytesPerPixel, const uint8_t *pixels, int flags);
+// Whether the open registration pass is global (the texture loader's counters follow it).
+bool IsGlobalRegistration();

@@ -1,0 +1,303 @@
+// The sample game's textures, drawn in code and written as ".k2t" files: header, frame records
+// and pixel data scrambled with the texture key, rows bottom first, frames raw or run-length.
+#include "maker.h"
+#include "mk_font5x7.h"
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const char kTextureKey[] = "Dravikon:k2t/scramble-key#29!";
+const uint32_t kRGB = 0x1907, kRGBA = 0x1908;
+const uint32_t kCompressedRGB = 0x84ED, kCompressedRGBA = 0x84EE;
+
+// A picture with its rows top first, as it is drawn.
+struct Image {
+    int w, h, bpp;
+    std::vector<uint8_t> px;
+    Image(int width, int height, int bytes) : w(width), h(height), bpp(bytes), px(size_t(width) * height * bytes) {}
+    uint8_t *at(int x, int y) { return &px[(size_t(y) * w + x) * bpp]; }
+    void set(int x, int y, int r, int g, int b, int a = 255)
+    {
+        if (x < 0 || y < 0 || x >= w || y >= h)
+            return;
+        uint8_t *p = at(x, y);
+        int c[4] = {r, g, b, a};
+        for (int k = 0; k < bpp; k++)
+            p[k] = uint8_t(c[k] < 0 ? 0 : c[k] > 255 ? 255 : c[k]);
+    }
+};
+
+void Scramble(std::vector<uint8_t> &bytes, size_t from)
+{
+    const size_t keyLength = sizeof(kTextureKey) - 1;
+    for (size_t i = from; i < bytes.size(); i++)
+        bytes[i] ^= uint8_t(kTextureKey[(i - from) % keyLength]);
+}
+
+// TGA-style packets: a repeated pixel (header 0x80 | n - 1), or n literal pixels (header n - 1).
+std::vector<uint8_t> RunLength(const std::vector<uint8_t> &px, int bpp)
+{
+    std::vector<uint8_t> out;
+    const size_t count = px.size() / bpp;
+    auto same = [&](size_t a, size_t b) { return memcmp(&px[a * bpp], &px[b * bpp], bpp) == 0; };
+    size_t i = 0;
+    while (i < count) {
+        size_t run = 1;
+        while (i + run < count && run < 128 && same(i, i + run))
+            run++;
+        if (run > 1) {
+            out.push_back(uint8_t(0x80 | (run - 1)));
+            out.insert(out.end(), &px[i * bpp], &px[i * bpp] + bpp);
+            i += run;
+            continue;
+        }
+        size_t start = i, n = 0;
+        while (i < count && n < 128 && !(i + 1 < count && same(i, i + 1))) {
+            i++;
+            n++;
+        }
+        out.push_back(uint8_t(n - 1));
+        out.insert(out.end(), &px[start * bpp], &px[start * bpp] + n * bpp);
+    }
+    return out;
+}
+
+void WriteTexture(const std::string &base, const std::string &name, const std::vector<Image> &frames, int frameRate,
+                  bool runLength)
+{
+    const Image &first = frames[0];
+    MK_Buffer file;
+    file.raw("K2TH", 4);
+    file.u8(1);
+    file.i32(first.w);
+    file.i32(first.h);
+    file.u8(first.bpp);
+    file.u32(first.bpp == 4 ? kRGBA : kRGB);
+    file.u8(first.bpp);
+    file.u32(first.bpp == 4 ? kCompressedRGBA : kCompressedRGB);
+    file.u8(uint32_t(frames.size()));
+    file.i32(frameRate);
+    Scramble(file.bytes, 0);
+    for (const Image &img : frames) {
+        std::vector<uint8_t> rows;
+        const size_t rowBytes = size_t(img.w) * img.bpp;
+        for (int y = img.h - 1; y >= 0; y--)
+            rows.insert(rows.end(), &img.px[y * rowBytes], &img.px[y * rowBytes] + rowBytes);
+        std::vector<uint8_t> data = runLength ? RunLength(rows, img.bpp) : rows;
+        size_t record = file.bytes.size();
+        file.u8(runLength ? 1 : 0);
+        file.i32(int32_t(data.size()));
+        std::vector<uint8_t> tail(file.bytes.begin() + record, file.bytes.end());
+        Scramble(tail, 0);
+        Scramble(data, 0);
+        file.bytes.resize(record);
+        file.raw(tail.data(), tail.size());
+        file.raw(data.data(), data.size());
+    }
+    MK_WriteFile(base, "textures/" + name + ".k2t", file);
+}
+
+uint32_t Hash(uint32_t x)
+{
+    x ^= x >> 16;
+    x *= 0x7feb352d;
+    x ^= x >> 15;
+    x *= 0x846ca68b;
+    x ^= x >> 16;
+    return x;
+}
+
+// Smooth value noise in 0..1, repeating every `period` pixels.
+float Noise(float x, float y, int period, uint32_t seed)
+{
+    int x0 = int(floorf(x)), y0 = int(floorf(y));
+    float fx = x - x0, fy = y - y0;
+    auto v = [&](int i, int j) {
+        i = ((i % period) + period) % period;
+        j = ((j % period) + period) % period;
+        return float(Hash(uint32_t(i * 7919 + j * 104729) ^ seed) & 0xFFFF) / 65535.0f;
+    };
+    fx = fx * fx * (3 - 2 * fx);
+    fy = fy * fy * (3 - 2 * fy);
+    float a = v(x0, y0) + (v(x0 + 1, y0) - v(x0, y0)) * fx;
+    float b = v(x0, y0 + 1) + (v(x0 + 1, y0 + 1) - v(x0, y0 + 1)) * fx;
+    return a + (b - a) * fy;
+}
+
+// Layers of noise that tile over a picture of `size` pixels.
+float Fractal(int x, int y, int size, uint32_t seed)
+{
+    float sum = 0, amp = 0.5f;
+    for (int cells = 4; cells <= size / 4; cells *= 2, amp *= 0.5f)
+        sum += amp * Noise(x * float(cells) / size, y * float(cells) / size, cells, seed + cells);
+    return sum;
+}
+
+// One character of the 5 x 7 font at (x, y), `scale` pixels per dot.
+void DrawGlyph(Image &img, int ch, int x, int y, int scale, const int rgba[4])
+{
+    if (ch < 32 || ch > 126)
+        return;
+    for (int col = 0; col < 5; col++)
+        for (int row = 0; row < 7; row++)
+            if (mk_font5x7[ch - 32][col] & (1 << row))
+                for (int dy = 0; dy < scale; dy++)
+                    for (int dx = 0; dx < scale; dx++)
+                        img.set(x + col * scale + dx, y + row * scale + dy, rgba[0], rgba[1], rgba[2], rgba[3]);
+}
+
+// A 16 x 16 sheet of character cells: white glyphs on transparent black. In the digit cells one
+// invisible pixel (colour set, alpha 0) widens the measured glyph box by the letter spacing.
+Image FontSheet(int cell, int scale)
+{
+    Image img(cell * 16, cell * 16, 4);
+    const int white[4] = {255, 255, 255, 255};
+    for (int ch = 32; ch < 127; ch++)
+        DrawGlyph(img, ch, (ch % 16) * cell, (ch / 16) * cell + scale, scale, white);
+    for (int ch = '0'; ch <= '9'; ch++)
+        img.set((ch % 16) * cell + 6 * scale - 1, (ch / 16) * cell + scale, 1, 1, 1, 0);
+    return img;
+}
+
+void DrawText(Image &img, const char *text, int x, int y, int scale, const int rgba[4])
+{
+    for (; *text; text++, x += 6 * scale)
+        DrawGlyph(img, (unsigned char)*text, x, y, scale, rgba);
+}
+
+Image ConsoleBackground()
+{
+    Image img(256, 256, 3);
+    for (int y = 0; y < 256; y++)
+        for (int x = 0; x < 256; x++) {
+            float n = Fractal(x, y, 256, 11);
+            img.set(x, y, int(10 + 30 * n), int(18 + 40 * n), int(40 + 70 * n));
+        }
+    return img;
+}
+
+// A faint scan-line overlay drawn over the background.
+Image ConsoleOverlay()
+{
+    Image img(256, 256, 4);
+    for (int y = 0; y < 256; y++)
+        for (int x = 0; x < 256; x++)
+            img.set(x, y, 120, 160, 255, (y % 4 == 0) ? 40 : int(16 * Fractal(x, y, 256, 23)));
+    return img;
+}
+
+// Start-up picture n: a dusk landscape whose hills and sky differ by the number.
+Image StartupPicture(int n)
+{
+    Image img(256, 256, 3);
+    const int sunX = 40 + n * 36;
+    for (int y = 0; y < 256; y++)
+        for (int x = 0; x < 256; x++) {
+            float t = y / 255.0f;
+            int r = int(40 + 180 * t), g = int(30 + 90 * t), b = int(90 + 60 * (1 - t));
+            float dx = float(x - sunX), dy = float(y - 150);
+            if (dx * dx + dy * dy < 24 * 24) {
+                r = 255;
+                g = 210;
+                b = 120;
+            }
+            float hill = 170 + 30 * sinf(x * 0.025f + n) + 20 * Fractal(x, 0, 256, 40 + n);
+            if (y > hill) {
+                float k = Fractal(x, y, 256, 60 + n);
+                r = int(20 + 30 * k);
+                g = int(50 + 60 * k);
+                b = int(25 + 20 * k);
+            }
+            img.set(x, y, r, g, b);
+        }
+    return img;
+}
+
+Image LoadingPicture()
+{
+    Image img(256, 256, 3);
+    for (int y = 0; y < 256; y++)
+        for (int x = 0; x < 256; x++) {
+            float n = Fractal(x, y, 256, 77);
+            img.set(x, y, int(60 + 80 * n), int(45 + 60 * n), int(30 + 40 * n));
+        }
+    const int text[4] = {240, 220, 160, 255};
+    DrawText(img, "SAMPLE", 128 - 6 * 6 * 3 / 2, 100, 3, text);
+    return img;
+}
+
+Image Logo()
+{
+    Image img(256, 128, 4);
+    for (int y = 0; y < 128; y++)
+        for (int x = 0; x < 256; x++) {
+            float dx = (x - 128) / 120.0f, dy = (y - 64) / 56.0f;
+            float d = sqrtf(dx * dx + dy * dy);
+            if (d < 1.0f && d > 0.9f)
+                img.set(x, y, 230, 180, 60, 255);
+            else if (d <= 0.9f)
+                img.set(x, y, 30, 40, 70, int(200 * (1 - d * 0.5f)));
+        }
+    const int gold[4] = {255, 210, 90, 255};
+    DrawText(img, "DRAVIKON", 128 - 8 * 6 * 4 / 2 + 2, 64 - 14, 4, gold);
+    return img;
+}
+
+// An arrow pointing up-left, black outline around white.
+Image Cursor()
+{
+    Image img(32, 32, 4);
+    for (int y = 0; y < 24; y++)
+        for (int x = 0; x <= y / 2 + y / 4 && x < 18; x++) {
+            bool edge = x == 0 || x == y / 2 + y / 4 || y == 23;
+            img.set(x, y, edge ? 0 : 255, edge ? 0 : 255, edge ? 0 : 255, 255);
+        }
+    return img;
+}
+
+Image Ground()
+{
+    Image img(256, 256, 3);
+    for (int y = 0; y < 256; y++)
+        for (int x = 0; x < 256; x++) {
+            float n = Fractal(x, y, 256, 101), m = Fractal(x, y, 256, 202);
+            float dirt = m > 0.55f ? 1.0f : 0.0f;
+            int r = int((60 + 50 * n) * (1 - dirt) + (110 + 40 * n) * dirt);
+            int g = int((100 + 60 * n) * (1 - dirt) + (85 + 30 * n) * dirt);
+            int b = int((40 + 30 * n) * (1 - dirt) + (50 + 20 * n) * dirt);
+            img.set(x, y, r, g, b);
+        }
+    return img;
+}
+
+// Detail is centred on grey (128): it brightens and darkens the ground by small amounts.
+Image Detail()
+{
+    Image img(256, 256, 3);
+    for (int y = 0; y < 256; y++)
+        for (int x = 0; x < 256; x++) {
+            int v = 128 + int(90 * (Noise(x / 8.0f, y / 8.0f, 32, 303) - 0.5f)) + int(Hash(x * 256 + y) % 17) - 8;
+            img.set(x, y, v, v, v);
+        }
+    return img;
+}
+
+void MK_Textures(const std::string &base)
+{
+    WriteTexture(base, "console/console_font", {FontSheet(16, 2)}, 0, true);
+    WriteTexture(base, "gameui/screen_font", {FontSheet(32, 4)}, 0, true);
+    WriteTexture(base, "console/console", {ConsoleBackground()}, 0, false);
+    WriteTexture(base, "console/console2", {ConsoleOverlay()}, 0, true);
+    for (int n = 1; n <= 5; n++)
+        WriteTexture(base, "console/startup" + std::to_string(n), {StartupPicture(n)}, 0, n % 2 == 0);
+    WriteTexture(base, "loading/default", {LoadingPicture()}, 0, false);
+    WriteTexture(base, "gameui/tamsel_logo", {Logo()}, 0, true);
+    WriteTexture(base, "gameui/cursor", {Cursor()}, 0, true);
+    WriteTexture(base, "terrain/ground", {Ground()}, 0, false);
+    WriteTexture(base, "terrain/detail", {Detail()}, 0, false);
+}
+
+MK_Step step("textures", MK_Textures);
+
+} // namespace
