@@ -172,12 +172,16 @@ TEST_F(LoadedRenderer, RegistersItsVariablesAndCommandsInOrder)
 
 TEST_F(LoadedRenderer, TexelsAndCheckvidmemReport)
 {
+    ASSERT_TRUE(Start());
+    size_t mark = host.Mark();
     for (const HostCommand &c : host.commands) {
         if (c.name == "texels" || c.name == "checkvidmem")
             c.handler();
     }
-    // No texture is uploaded before OpenGL starts; this platform reports no video memory.
-    EXPECT_EQ(host.console, "0 uploaded texels\n0.00 Mb of texture memory used\n");
+    // The built-in textures after a start: default 32 x 32 RGB, default_n 32 x 32 RGBA, white
+    // and black 8 x 8 RGBA and the 64 x 32 RGBA disc (15872 bytes). This platform reports no
+    // video memory.
+    EXPECT_EQ(host.Since(mark), "4224 uploaded texels\n0.02 Mb of texture memory used\n");
 }
 
 TEST_F(LoadedRenderer, RefusesToStartWithoutAWindow)
