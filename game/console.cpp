@@ -6,6 +6,7 @@
 #include "cvars.h"
 #include "engine.h"
 #include "filesystem.h"
+#include "mem.h"
 #include "sys_main.h"
 #include "syscon.h"
 #include <cstdarg>
@@ -254,7 +255,26 @@ void Con_SetRegistered(bool registered)
     conRegistered = registered;
 }
 
-void Con_ClearLoadingImage() {}
+// Only kept for the loading screen, which is not built yet.
+static int conQuoteCount;
+static char *conLoadingImage;
+
+void SetLoadingQuoteCount(int n)
+{
+    conQuoteCount = n < 0 ? Cvar_GetInteger("con_numLoadingQuotes") : n;
+}
+
+void SetLoadingImage(const char *name)
+{
+    Mem_FreeString(&conLoadingImage);
+    if (name && name[0])
+        conLoadingImage = Mem_CopyString(name);
+}
+
+void Con_ClearLoadingImage()
+{
+    Mem_FreeString(&conLoadingImage);
+}
 
 // Not built yet: the console's input line, key handling and the toggleconsole command. The
 // console never opens, so keys go on to the client library and the bindings.

@@ -25,3 +25,7 @@ void Con_CharEvent(int ch);
 void Con_ToggleConsole_f();
 // Drops the loading-screen picture.
 void Con_ClearLoadingImage();
+// Script-visible: the loading picture by name (NULL or "": none), the quote count of the next
+// level (negative: "con_numLoadingQuotes").
+void SetLoadingImage(const char *name);
+void SetLoadingQuoteCount(int n);

@@ -1,24 +1,76 @@
-// The script VM: the single Lua state of the main program.
+// The script VM: the single Lua state of the main program, its loader, the calls into it by
+// name, the script timer and the deferred calls.
 #pragma once
 
 void VM_Init();
 void VM_Shutdown();
+// Per frame while a level runs: FirstFrame and InitState after a load, then the due
+// deferred calls and the timer.
 void VM_Frame();
+// Runs console code; a failure is printed, never fatal.
 bool VM_ExecuteCode(const char *code);
-// Loads and runs "scripts/<name>" (default extension ".lua"); false when it could not.
+// Loads and runs "scripts/<name>" (default extension ".lua"); false when it could not be read,
+// preprocessed or compiled, and then the timer and deferred calls stay as they were.
 bool VM_LoadScript(const char *name);
-// Kilobytes held by the Lua state; 0 while there is none.
+// Kilobytes held by the Lua state after a full collection; 0 while there is none.
 int VM_MemoryUsage();
-// Calls the global script function name without arguments; always true.
+// Calls the global script function name without arguments; true when it existed and ran.
 bool VM_CallFunction(const char *name, bool report);
-// The modal game-flags dialog.
-void VM_ShowFlagsDialog();
+// The VM's one error channel: fatal through Sys_Error, else printed. "VM ERROR: " leads.
+void VM_ReportError(bool fatal, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
-// Game flags. Not built yet: no flag is kept.
+struct Edict;
+// Calls the edict's script think function with the edict's actor; false when it is not a function.
+bool VM_CallThink(Edict *e);
+
+// Deferred calls, newest at the head. parms is Lua source placed between the parentheses of
+// the call; NULL calls without arguments. Both texts are engine string copies.
+struct DeferredCall {
+    char *function;
+    char *parms;
+    float fireTime; // game time in seconds
+    DeferredCall *prev;
+    DeferredCall *next;
+};
+// fireTime = game time + delay.
+void VM_AddDeferredCall(const char *function, const char *parms, float delay);
+// Inserts at the head with the given fire time (the save block's restore).
+void VM_PushDeferredCall(const char *function, const char *parms, float fireTime);
+void VM_RunDeferredCalls();
+void VM_ClearDeferredCalls();
+// The head of the list (newest), for the save block's walk; NULL when empty.
+DeferredCall *VM_GetDeferredCalls();
+// The deferred calls in and out of the save block on the handle of VM_Save / VM_Restore;
+// built with the save block (vm_save.cpp).
+void VM_WriteDeferredCalls();
+void VM_ReadDeferredCalls();
+
+// The script timer: the named function is called once the interval has passed.
+enum { VM_TIMER_NAME_SIZE = 256 };
+struct VMTimer {
+    char name[VM_TIMER_NAME_SIZE]; // zero-terminated, the rest zero; empty: no timer
+    float lastFireTime;            // game time in seconds
+    float interval;                // seconds; 0.001 or less never fires
+};
+// The one timer, read and written by SetTimer and the save block.
+VMTimer *VM_GetTimer();
+// Whether the global of that name is a function.
+bool VM_IsFunction(const char *name);
+
+// Game flags (vm_flags.cpp): named integers kept across levels and saved with the game.
+// An existing flag gets the value, and the expiration only when expiration >= 0; a new one
+// is inserted at the head with max(expiration, 0).
 void VM_SetGameFlag(const char *name, int value, int expiration);
 // 0 for a missing flag.
 int VM_GetGameFlag(const char *name);
-
-struct Edict;
-// Calls the edict's script think function with the edict's actor.
-bool VM_CallThink(Edict *e);
+// 0 for a missing flag.
+int VM_GetGameFlagExpiration(const char *name);
+// Removes the first match; nothing when missing.
+void VM_RemoveGameFlag(const char *name);
+// Removes every flag with 1 <= expiration <= n; how many went.
+int VM_RemoveExpired(int n);
+void VM_RemoveAll();
+// The number of flags before the first match; -1 when missing.
+int VM_GetGameFlagPosition(const char *name);
+// The modal game-flags dialog.
+void VM_ShowFlagsDialog();
