@@ -180,8 +180,9 @@ vm_vector_struct VectorAngles(const vm_vector_struct &direction)
 {
     float d[3], angles[3];
     direction.CopyTo(d);
+    // As the engine lays angles out: pitch, 0, yaw.
     Com_VectorToAngles(d, angles);
-    return vm_vector_struct(angles[0], angles[1], 0.0f);
+    return vm_vector_struct(angles);
 }
 
 void RemoveActor(const vm_actor_struct &a)
