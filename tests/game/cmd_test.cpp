@@ -1,5 +1,6 @@
 // Command registry, tokenizer, the two command buffers and the common commands.
 #include "cmd_fixture.h"
+#include "script/vm.h"
 #include <cstring>
 #include <string>
 #include <vector>
@@ -593,7 +594,13 @@ TEST_F(CmdFixture, TextCommands)
 
     // With cheats allowed (or from Cbuf2) the cheat-protected command runs.
     EXPECT_EQ(Run("lua\n", true), "lua <text> - execute Lua code (this = local player)\n");
-    EXPECT_TRUE(Contains(Run("lua \"x = 1\"\n", true), "Local player not found (this = nil)\n"));
+    testing::internal::CaptureStdout();
+    VM_Init();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Run("lua \"ConPrint(tostring(this) .. ' hi')\"\n", true), "Local player not found (this = nil)\nnil hi\n");
+    testing::internal::CaptureStdout();
+    VM_Shutdown();
+    testing::internal::GetCapturedStdout();
 }
 
 TEST_F(CmdFixture, Pause)

@@ -3,6 +3,7 @@
 #include "cmd_fixture.h"
 #include "mem.h"
 #include "msg.h"
+#include "script/vm.h"
 #include <functional>
 
 // Every finished message, as the handler received it.
@@ -272,9 +273,12 @@ TEST_F(MsgFixture, ResultRunsTheChosenSide)
     EXPECT_TRUE(MsgBox_Show(1, "#Q", Yes, nullptr));
 }
 
-// The script VM here is the stand-in, which names each function it is asked to call.
+// With no such script functions, the VM names each function it is asked to call.
 TEST_F(MsgFixture, ResultCallsTheChosenScriptFunction)
 {
+    testing::internal::CaptureStdout();
+    VM_Init();
+    testing::internal::GetCapturedStdout();
     struct Case {
         const char *onYes;
         const char *onNo;
@@ -305,4 +309,7 @@ TEST_F(MsgFixture, ResultCallsTheChosenScriptFunction)
     ASSERT_TRUE(MsgBox_ShowScript(0, "#Q", "OnYes", "OnNo"));
     MsgBox_Close();
     EXPECT_FALSE(Contains(Run("mb_result 1\n"), "OnYes"));
+    testing::internal::CaptureStdout();
+    VM_Shutdown();
+    testing::internal::GetCapturedStdout();
 }

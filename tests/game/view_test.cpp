@@ -10,6 +10,7 @@
 #include "support/testutil.h"
 #include "sys_main.h"
 #include "view.h"
+#include "script/vm.h"
 #include "window.h"
 #include <climits>
 #include <cmath>
@@ -138,6 +139,10 @@ class ViewTest : public ::testing::Test {
 
 TEST_F(ViewTest, ThinkRunsWhenDueOrEveryFrame)
 {
+    testing::internal::CaptureStdout();
+    VM_Init();
+    VM_ExecuteCode("scriptThinks = 0 function Crate_Think(a) scriptThinks = scriptThinks + 1 end");
+    testing::internal::GetCapturedStdout();
     struct Case {
         int flags;
         float nextthink;
@@ -172,6 +177,13 @@ TEST_F(ViewTest, ThinkRunsWhenDueOrEveryFrame)
         EXPECT_EQ(e->nextthink, c.nextthinkAfter);
         A_FreeActor(e);
     }
+    // The script think ran once, in the first of its two frames.
+    testing::internal::CaptureStdout();
+    VM_ExecuteCode("ConPrint(tostring(scriptThinks))");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "1\n");
+    testing::internal::CaptureStdout();
+    VM_Shutdown();
+    testing::internal::GetCapturedStdout();
     // A free edict never thinks.
     Edict *e = Actor();
     e->flags = 2;
