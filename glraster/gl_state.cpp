@@ -3,7 +3,12 @@
 #include "gl_state.h"
 #include "gl_extensions.h"
 #include "r_main.h"
+#include "r_frame.h"
+#include "r_math.h"
+#include "r_handles.h"
+#include "r_lightmap.h"
 #include "r_textures.h"
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,19 +17,62 @@
 enum { GL_MAX_UNITS = 8 };
 
 static struct {
-    unsigned texture[GL_MAX_UNITS];
+    unsigned texture2D[GL_MAX_UNITS];
+    unsigned textureCube[GL_MAX_UNITS];
     int unit;
     unsigned vertexBuffer;
     unsigned indexBuffer;
-    int texEnv[GL_MAX_UNITS];
+    int texEnv[GL_MAX_UNITS]; // 0: unknown, the next request is applied
     uint32_t state;
 } glState;
 
+static struct {
+    int minMipmap;
+    int mag;
+    int min;
+} glFilters = {GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, GL_LINEAR};
+
 unsigned gl_normalizationCubemap;
+
+static bool GL_HasMultitexture()
+{
+    return glCaps.glActiveTextureARB && glCaps.glClientActiveTextureARB && glCaps.textureUnits > 0;
+}
+
+static int GL_UnitCount()
+{
+    if (!GL_HasMultitexture())
+        return 1;
+    return glCaps.textureUnits < GL_MAX_UNITS ? glCaps.textureUnits : GL_MAX_UNITS;
+}
 
 void GL_ResetStateCache()
 {
     memset(&glState, 0, sizeof(glState));
+    // OpenGL is brought to what the zeroed cache says, whatever it was left at.
+    glDisable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glDisable(GL_ALPHA_TEST);
+    for (int unit = GL_UnitCount() - 1; unit >= 0; unit--) {
+        if (GL_HasMultitexture()) {
+            glCaps.glActiveTextureARB(GL_TEXTURE0_ARB + unit);
+            glCaps.glClientActiveTextureARB(GL_TEXTURE0_ARB + unit);
+        }
+        glBindTexture(GL_TEXTURE_2D, 0);
+        if (glCaps.cubeMap)
+            glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, 0);
+    }
+    if (glCaps.vertexBufferObject) {
+        glCaps.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+        glCaps.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+    }
+}
+
+uint32_t GL_GetState()
+{
+    return glState.state;
 }
 
 static GLenum GL_SrcBlend(uint32_t code)
@@ -97,33 +145,37 @@ void GL_State(uint32_t state)
         glState.state = state;
 }
 
-static void GL_BindTexture(GLenum target, unsigned texture)
-{
-    if (glState.texture[glState.unit] == texture)
-        return;
-    glState.texture[glState.unit] = texture;
-    glBindTexture(target, texture);
-}
-
 void GL_BindTexture2D(unsigned texture)
 {
-    GL_BindTexture(GL_TEXTURE_2D, texture);
+    if (glState.texture2D[glState.unit] == texture)
+        return;
+    glState.texture2D[glState.unit] = texture;
+    glBindTexture(GL_TEXTURE_2D, texture);
 }
 
 void GL_BindTextureCube(unsigned texture)
 {
-    GL_BindTexture(GL_TEXTURE_CUBE_MAP_ARB, texture);
+    if (glState.textureCube[glState.unit] == texture)
+        return;
+    glState.textureCube[glState.unit] = texture;
+    glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, texture);
 }
 
 void GL_SetTextureUnit(int unit)
 {
     if (unit < 0 || unit >= GL_MAX_UNITS || unit == glState.unit)
         return;
-    if (glCaps.glActiveTextureARB)
-        glCaps.glActiveTextureARB(GL_TEXTURE0_ARB + unit);
-    if (glCaps.glClientActiveTextureARB)
-        glCaps.glClientActiveTextureARB(GL_TEXTURE0_ARB + unit);
+    // Without the entry points there is only unit 0; caching another would misfile bindings.
+    if (!GL_HasMultitexture())
+        return;
+    glCaps.glActiveTextureARB(GL_TEXTURE0_ARB + unit);
+    glCaps.glClientActiveTextureARB(GL_TEXTURE0_ARB + unit);
     glState.unit = unit;
+}
+
+int GL_GetTextureUnit()
+{
+    return glState.unit;
 }
 
 void GL_TexEnv(int mode)
@@ -148,6 +200,125 @@ void GL_SetBuffers(unsigned vertexBuffer, unsigned indexBuffer)
         glState.indexBuffer = indexBuffer;
         glCaps.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, indexBuffer);
     }
+}
+
+void GL_DrawElementsMulti(unsigned mode, const int *counts, unsigned type, const void *const *indices, int count)
+{
+    if (count <= 0)
+        return;
+    if (glCaps.glMultiDrawElementsEXT) {
+        glCaps.glMultiDrawElementsEXT(mode, counts, type, (const void **)indices, count);
+        r_frame.drawCalls++;
+        return;
+    }
+    for (int i = 0; i < count; i++)
+        glDrawElements(mode, counts[i], type, indices[i]);
+    r_frame.drawCalls += count;
+}
+
+// Binds a texture record's frame with its own target (a cube map is never bound as 2D).
+static GLenum GL_BindTextureFrame(const re_texture_t *texture, int frame)
+{
+    if (texture->cubeMap) {
+        GL_BindTextureCube(texture->frames[frame]);
+        return GL_TEXTURE_CUBE_MAP_ARB;
+    }
+    GL_BindTexture2D(texture->frames[frame]);
+    return GL_TEXTURE_2D;
+}
+
+static bool GL_SameName(const char *a, const char *b)
+{
+    for (; *a && *b; a++, b++)
+        if (tolower((unsigned char)*a) != tolower((unsigned char)*b))
+            return false;
+    return *a == *b;
+}
+
+void GL_SetTextureFilter(const char *name)
+{
+    static const struct {
+        const char *name;
+        int minimize, maximize;
+    } modes[] = {
+        {"GL_NEAREST", GL_NEAREST, GL_NEAREST},
+        {"GL_LINEAR", GL_LINEAR, GL_LINEAR},
+        {"GL_NEAREST_MIPMAP_NEAREST", GL_NEAREST_MIPMAP_NEAREST, GL_NEAREST},
+        {"GL_LINEAR_MIPMAP_NEAREST", GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR},
+        {"GL_NEAREST_MIPMAP_LINEAR", GL_NEAREST_MIPMAP_LINEAR, GL_NEAREST},
+        {"GL_LINEAR_MIPMAP_LINEAR", GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR},
+    };
+    int found = -1;
+    for (size_t i = 0; i < sizeof(modes) / sizeof(modes[0]); i++)
+        if (name && GL_SameName(name, modes[i].name))
+            found = (int)i;
+    if (found < 0) {
+        ri.Con_Printf("bad filter name\n");
+        return;
+    }
+    glFilters.minMipmap = modes[found].minimize;
+    glFilters.mag = modes[found].maximize;
+    glFilters.min = modes[found].maximize;
+
+    unsigned short cursor = 0;
+    while (re_texture_t *texture = R_NextTexture(&cursor)) {
+        if (!texture->frames)
+            continue;
+        for (int frame = 0; frame < texture->frameCount; frame++) {
+            GLenum target = GL_BindTextureFrame(texture, frame);
+            glTexParameteri(target, GL_TEXTURE_MIN_FILTER, texture->mipmapped ? glFilters.minMipmap : glFilters.min);
+            glTexParameteri(target, GL_TEXTURE_MAG_FILTER, glFilters.mag);
+        }
+    }
+}
+
+int GL_MinFilterMipmap()
+{
+    return glFilters.minMipmap;
+}
+
+int GL_MinFilter()
+{
+    return glFilters.min;
+}
+
+int GL_MagFilter()
+{
+    return glFilters.mag;
+}
+
+void GL_SetAnisotropy(int level)
+{
+    if (level > glCaps.maxAnisotropy)
+        level = glCaps.maxAnisotropy;
+    if (level <= 1) {
+        ri.Con_Printf("Texture anisotropy: none\n");
+        level = 1;
+    } else {
+        ri.Con_Printf("Texture anisotropy: %dx\n", level);
+    }
+    if (glCaps.maxAnisotropy < 2)
+        return;
+    unsigned short cursor = 0;
+    while (re_texture_t *texture = R_NextTexture(&cursor)) {
+        if (!texture->frames)
+            continue;
+        for (int frame = 0; frame < texture->frameCount; frame++) {
+            GLenum target = GL_BindTextureFrame(texture, frame);
+            glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, (float)level);
+        }
+    }
+    if (r_lightmapTexture) {
+        GL_BindTexture2D(r_lightmapTexture);
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, (float)level);
+    }
+}
+
+int GL_TextureAnisotropy()
+{
+    if (glCaps.maxAnisotropy <= 1 || r_textureAnisotropy->integer < 1)
+        return 0;
+    return r_textureAnisotropy->integer < glCaps.maxAnisotropy ? r_textureAnisotropy->integer : glCaps.maxAnisotropy;
 }
 
 void GL_CheckError(const char *tag)
@@ -205,9 +376,9 @@ void GL_GenerateNormalizationCubemap(int size)
                 case 4: v[0] = s; v[1] = -t; v[2] = 1; break;
                 default: v[0] = -s; v[1] = -t; v[2] = -1; break;
                 }
-                float len = sqrtf(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+                Vec_Normalize(v);
                 for (int k = 0; k < 3; k++)
-                    *out++ = (uint8_t)(v[k] / len * 127.0f + 128.0f);
+                    *out++ = (uint8_t)(v[k] * 127.0f + 128.0f);
             }
         }
         glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + face, 0, GL_RGB, size, size, 0, GL_RGB, GL_UNSIGNED_BYTE,

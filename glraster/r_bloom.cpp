@@ -25,3 +25,7 @@ void R_TimeShift_FreeProgram() {
   if (r_shaderPathway == 3)
     R_FreeFragmentProgram(&r_timeShiftProgram);
 }
+void R_BloomRender() {}
+void R_DrawBloomOverlay() {}
+void R_TimeShift_Draw() {}
+void R_TimeShift_Register() {}

@@ -14,3 +14,9 @@ void RE_SetTimeShiftColor(const float rgba[4]);
 void R_TimeShift_Free();
 void R_TimeShift_LoadProgram();
 void R_TimeShift_FreeProgram();
+// The Bloom command's passes, the overlay quads queued into the 2D batch, the time-shift overlay.
+void R_BloomRender();
+void R_DrawBloomOverlay();
+void R_TimeShift_Draw();
+// After a global registration: the time-shift texture and the screen copy target.
+void R_TimeShift_Register();

@@ -18,3 +18,6 @@ void RE_SetBlendMode(re_blendmode_e) {}
 void RE_SetFade(float, float, float, float, float, float, bool) {}
 void RE_SetScissor(int, int, int, int) {}
 void R_EndFade() {}
+void R_DrawFade() {}
+void R_DrawDisc() {}
+void R_ResetColorIndex() {}

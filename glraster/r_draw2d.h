@@ -16,3 +16,8 @@ void RE_SetBlendMode(re_blendmode_e mode);
 void RE_SetFade(float r, float g, float b, float alpha, float duration, float hold, bool fadeIn);
 void RE_SetScissor(int x, int y, int w, int h);
 void R_EndFade();
+// The screen fade and the disc icon, queued into the 2D batch.
+void R_DrawFade();
+void R_DrawDisc();
+// Forgets the colour index, so the next RE_SetColorIndex applies even for the same index.
+void R_ResetColorIndex();

@@ -2,3 +2,5 @@
 #include "r_edicts.h"
 
 void RE_SetEdictList(Edict **, int) {}
+void R_UpdateEdicts() {}
+void R_DrawEdicts(bool, int) {}

@@ -18,3 +18,4 @@ void BeamEdicts(Edict *, int, Edict *, int, float, float, float, const uint8_t *
 }
 void RE_LensFlare(Edict *, int, int, float, const uint8_t *, uint8_t) {}
 void R_FreeTempEffects() {}
+void R_RunTempEffects() {}

@@ -20,3 +20,5 @@ void BeamEdicts(Edict *startOwner, int startAttachment, Edict *endOwner, int end
                 int16_t texture);
 void RE_LensFlare(Edict *owner, int visibilityBit, int attachment, float lifetime, const uint8_t *rgb, uint8_t alpha);
 void R_FreeTempEffects();
+// The temporary effects' frame.
+void R_RunTempEffects();

@@ -2,6 +2,8 @@
 // nothing to do.
 #include "r_lightmap.h"
 
+unsigned r_lightmapTexture;
+
 void RE_AddLight(const float *, float, const uint8_t *) {}
 void R_FreeLightmap() {}
 void R_FreeLights() {}

@@ -62,3 +62,13 @@ void Mod_FreePrograms() {
   R_FreeProgramSlots(modelCommonPrograms, COUNT(modelCommonPrograms));
   R_FreeVertexProgram(&r_modelPrograms.vpReflect);
 }
+void R_SelectModelTechnique() {}
+
+bool Mod_LoadModel(const char *, re_model_t *)
+{
+    return false;
+}
+
+void Mod_FreeModel(re_model_t *) {}
+void Mod_UpdateBuffers() {}
+re_texture_t *r_glowshellTexture;

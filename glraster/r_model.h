@@ -16,8 +16,41 @@ struct modelPrograms_t {
 };
 extern modelPrograms_t r_modelPrograms;
 
+struct re_texture_t;
+
+struct re_lod_t {
+    int32_t firstVertex; // into the vertex pool; -1 when not loaded
+    int32_t vertexCount;
+    int32_t firstIndex;  // into the index pool; -1 when not loaded
+    int32_t indexCount;
+    int32_t triangleCount;
+    uint32_t primitive;
+};
+
+// The data of a model handle.
+struct re_model_t {
+    char *name; // engine string copy
+    float reserved[6];
+    float sphereCentre[3];
+    float sphereRadius;
+    int32_t lodCount; // 0 when the load failed: never drawn
+    float attachments[8][3];
+    int32_t attachmentCount;
+    re_lod_t lods[2];
+};
+
+// Fills a record whose name is set and whose LOD count is 0; false leaves it without LODs.
+bool Mod_LoadModel(const char *name, re_model_t *model);
+// Gives the model's pool space back (its name is released by the caller).
+void Mod_FreeModel(re_model_t *model);
+
 void Mod_InitPool();
 void Mod_ShutdownPool();
 void R_ClearModelTechnique();
 void Mod_LoadPrograms();
 void Mod_FreePrograms();
+void R_SelectModelTechnique();
+// Uploads the pools at the end of a registration.
+void Mod_UpdateBuffers();
+// The glow-shell texture of the model techniques, null until loaded.
+extern re_texture_t *r_glowshellTexture;

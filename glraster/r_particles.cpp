@@ -9,3 +9,11 @@ bool CreateParticleSystem(Edict *, int, int, const float *, const float *, float
 void R_InitParticles() {}
 void R_ShutdownParticles() {}
 void R_ClearParticles() {}
+void R_RunParticles() {}
+
+bool R_LoadParticles(const char *, re_particledef_t *)
+{
+    return false;
+}
+
+void R_FreeParticleDef(re_particledef_t *) {}

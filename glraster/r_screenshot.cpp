@@ -7,3 +7,4 @@ bool RE_ReadScreen(int, int, uint8_t *, bool)
 }
 
 void R_ScreenShot_f() {}
+void R_KeepFrameForReadBack() {}

@@ -8,3 +8,4 @@ bool RE_RegisterSky(const char *)
 
 void R_Sky_Init() {}
 void R_Sky_Free() {}
+void R_DrawLuminary(const float *) {}

@@ -3,6 +3,8 @@
 
 void R_BuildGlyphTable() {}
 void R_FreeTextBatch() {}
+void R_FlushText() {}
+void R_EndTextRun() {}
 
 float RE_DrawChar(float x, float, uint8_t, int16_t)
 {

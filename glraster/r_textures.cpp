@@ -352,26 +352,22 @@ static GLint R_InternalFormat(int bytesPerPixel, int components)
     return components;
 }
 
+// The state cache keeps the filters and the anisotropy new textures get (never negative).
 static int R_Anisotropy()
 {
-    if (glCaps.maxAnisotropy <= 1 || r_textureAnisotropy->integer == 0)
-        return 0;
-    int level = r_textureAnisotropy->integer;
-    return level < glCaps.maxAnisotropy ? level : glCaps.maxAnisotropy;
+    return GL_TextureAnisotropy();
 }
-
-// Until the state cache keeps the filter settings, uploads take the start-up filters.
 static GLint R_MinFilterMipmap()
 {
-    return GL_LINEAR_MIPMAP_LINEAR;
+    return GL_MinFilterMipmap();
 }
 static GLint R_MinFilter()
 {
-    return GL_LINEAR;
+    return GL_MinFilter();
 }
 static GLint R_MagFilter()
 {
-    return GL_LINEAR;
+    return GL_MagFilter();
 }
 
 static void R_SetWrapAndAnisotropy(GLenum target, int flags)

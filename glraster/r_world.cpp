@@ -83,3 +83,14 @@ void RE_RegisterWorld(const char *, const uint16_t *, const uint16_t *, int,
 void R_World_Init() {}
 void R_World_Reset() {}
 void R_World_Shutdown() {}
+void R_World_Render() {}
+void R_World_RenderWater() {}
+void R_World_SelectTechnique() {}
+void R_World_SelectWaterTechnique() {}
+
+void R_World_GetCentre(float centre[2])
+{
+    centre[0] = 0;
+    centre[1] = 0;
+}
+re_texture_t *r_noiseTexture;

@@ -1,6 +1,8 @@
 // The landscape and water: their GPU programs.
 // Not built yet: the landscape, water and their techniques.
 #pragma once
+
+struct re_texture_t;
 #include <cstdint>
 
 // Handles of the landscape and water programs (0 when not loaded), by hardware
@@ -35,3 +37,12 @@ void RE_RegisterWorld(const char *landscape, const uint16_t textures[3],
 void R_World_Init();
 void R_World_Reset();
 void R_World_Shutdown();
+// The DrawWorld command: sky and landscape, then later the water.
+void R_World_Render();
+void R_World_RenderWater();
+void R_World_SelectTechnique();
+void R_World_SelectWaterTechnique();
+// The landscape centre in x and y (0, 0 without a landscape).
+void R_World_GetCentre(float centre[2]);
+// The world's "noise" texture, null until loaded.
+extern re_texture_t *r_noiseTexture;

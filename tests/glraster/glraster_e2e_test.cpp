@@ -107,3 +107,14 @@ TEST(GlrasterE2E, VideoRestartStopsAndStartsOpenGLOnce)
     EXPECT_EQ(CountOf(log, "...restoring gamma: success\n"), x11 ? 2u : 0u) << log;
     EXPECT_EQ(log.find("Failed to initialize OpenGL"), std::string::npos) << log;
 }
+
+// Every frame runs through the back end with the error check armed and stops on no error.
+TEST(GlrasterE2E, FramesRunWithTheGLErrorCheckArmed)
+{
+    Install install;
+    RunResult r = RunEngine(install, {"+r_ignoreGLErrors", "0", "+r_stats", "1", "+wait", "10", "+quit"}, Options());
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output.find("GL error in"), std::string::npos) << r.output;
+    EXPECT_GE(CountOf(r.output, "Backend: 4.00 kb ("), 5u) << r.output;
+    EXPECT_GE(CountOf(r.output, "EndFrame: 0 polys - 0 draw calls [frame time "), 5u) << r.output;
+}

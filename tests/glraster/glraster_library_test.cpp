@@ -75,9 +75,11 @@ TEST_F(LoadedRenderer, FillsEveryExportSlot)
         EXPECT_NE(slots[i], nullptr) << "slot " << i;
     EXPECT_TRUE(host.errors.empty());
 
-    // The entries of later work answer their neutral values until they are built.
-    EXPECT_EQ(exports.RegisterTexture("console", 0), -1);
+    // Outside a registration pass nothing new registers, and an unknown name is not found.
+    EXPECT_THROW(exports.RegisterTexture("console", 0), HostFatal);
+    EXPECT_EQ(host.errors.back(), "RegisterTexture: not in registration process");
     EXPECT_EQ(exports.RE_FindModel("x", false), -1);
+    // The entries of later work answer their neutral values until they are built.
     EXPECT_FALSE(exports.RE_RegisterSky("sky"));
     EXPECT_FALSE(exports.RE_DrawModel(nullptr, nullptr, 0, 0, 0, 0));
 }

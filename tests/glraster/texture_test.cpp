@@ -6,6 +6,7 @@
 #include "fscallbacks.h"
 #include "gl_init.h"
 #include "gl_state.h"
+#include "r_handles.h"
 #include "r_main.h"
 #include "r_textures.h"
 #include "renderer_host.h"
@@ -133,9 +134,12 @@ struct Textures : ::testing::Test {
         ASSERT_EQ(chdir(dir.path.c_str()), 0);
         FsCallbacks cb = {sizeof(FsCallbacks), FsError, FsAlloc, FsFree, FsCopy, FsFreeString, FsPrint, FsDisk, FsCrc};
         ASSERT_TRUE(FS_Startup(nullptr, &cb, false));
+        // Texture loads belong to a registration pass (a global one: the global counters).
+        RE_BeginRegistration(true);
     }
     void TearDown() override
     {
+        RE_EndRegistration();
         FS_Shutdown();
         RE_Shutdown();
         EXPECT_EQ(chdir(oldDir.c_str()), 0);
