@@ -1,4 +1,5 @@
 // The sample game's client library: the HUD, which for now shows the pause state.
+#include "client_menu.h"
 #include "clientapi.h"
 #include "globalvars.h"
 
@@ -20,6 +21,7 @@ CLIENT_EXPORT void HUD_Reset() {}
 
 CLIENT_EXPORT void HUD_Shutdown()
 {
+    Menu_Stop();
     hudFont = -1;
 }
 
@@ -28,12 +30,14 @@ CLIENT_EXPORT void HUD_RegisterGlobal(ScreenInfo *info)
     if (info && info->size == (int32_t)sizeof(ScreenInfo))
         screen = *info;
     hudFont = ci.RegisterFont ? ci.RegisterFont("gameui/hud_font") : -1;
+    Menu_Start(&ci, &screen);
 }
 
 CLIENT_EXPORT void HUD_Register(int) {}
 
-CLIENT_EXPORT void HUD_Draw(float, int focus)
+CLIENT_EXPORT void HUD_Draw(float frametime, int focus)
 {
+    Menu_Draw(frametime);
     if (focus != FOCUS_PAUSED || hudFont < 0 || !ci.RE_DrawString || !ci.RE_GetTextSize)
         return;
     const char *text = ci.LOCAL_Translate("#HUD_Paused");
@@ -52,22 +56,22 @@ CLIENT_EXPORT bool HUD_CanSave(bool)
     return true;
 }
 
-CLIENT_EXPORT bool HUD_MouseClick(int, int, bool, bool)
+CLIENT_EXPORT bool HUD_MouseClick(int x, int y, bool down, bool doubleClick)
 {
-    return false;
+    return Menu_MouseClick(x, y, down, doubleClick, false);
 }
 
-CLIENT_EXPORT bool HUD_MouseRClick(int, int, bool, bool)
+CLIENT_EXPORT bool HUD_MouseRClick(int x, int y, bool down, bool doubleClick)
 {
-    return false;
+    return Menu_MouseClick(x, y, down, doubleClick, true);
 }
 
-CLIENT_EXPORT bool HUD_MouseMove(int, int)
+CLIENT_EXPORT bool HUD_MouseMove(int x, int y)
 {
-    return false;
+    return Menu_MouseMove(x, y);
 }
 
-CLIENT_EXPORT bool HUD_KeyPress(int, int, int)
+CLIENT_EXPORT bool HUD_KeyPress(int x, int y, int key)
 {
-    return false;
+    return Menu_KeyPress(x, y, key);
 }

@@ -172,6 +172,96 @@ static void Host_PlaySound(float volume, float pitch, const char *name)
     Record("sound", {volume, pitch}, name);
 }
 
+static Cvar *Host_ForceSet(const char *name, const char *value)
+{
+    if (!H().cvars.count(name))
+        H().AddCvar(name, value);
+    else
+        H().SetCvar(name, value);
+    return H().cvars[name];
+}
+
+static const char *Host_GetString(const char *name)
+{
+    Cvar *c = Host_FindCvar(name);
+    return c ? c->string : "";
+}
+
+static void Host_ServerCommand(const char *fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    H().pending += Format(fmt, args);
+    va_end(args);
+}
+
+static void Host_ExecuteAll()
+{
+    H().Execute();
+}
+
+static void Host_SetUIFocus(bool push)
+{
+    H().uiFocus.push_back(push);
+}
+
+static void Host_CursorPos(float *x, float *y)
+{
+    *x = H().cursor[0];
+    *y = H().cursor[1];
+}
+
+// Splits one console line into words; a quoted word keeps its blanks.
+static std::vector<std::string> Words(const std::string &line)
+{
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < line.size()) {
+        if (line[i] == ' ') {
+            i++;
+            continue;
+        }
+        if (line[i] == '"') {
+            size_t end = line.find('"', i + 1);
+            out.push_back(line.substr(i + 1, end - i - 1));
+            i = end == std::string::npos ? line.size() : end + 1;
+            continue;
+        }
+        size_t end = line.find(' ', i);
+        out.push_back(line.substr(i, end - i));
+        i = end == std::string::npos ? line.size() : end;
+    }
+    return out;
+}
+
+void RecordingHost::Execute()
+{
+    std::string text = pending;
+    pending.clear();
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end - start);
+        start = end == std::string::npos ? text.size() : end + 1;
+        if (line.empty())
+            continue;
+        commands.push_back(line);
+        auto w = Words(line);
+        auto keyOf = [&](const std::string &name) {
+            for (auto &k : keyNames)
+                if (k.second == name)
+                    return k.first;
+            return -1;
+        };
+        if (w[0] == "bind" && w.size() == 3)
+            bindings[keyOf(w[1])] = w[2];
+        else if (w[0] == "unbind" && w.size() == 2)
+            bindings.erase(keyOf(w[1]));
+        else if (w.size() == 2 && cvars.count(w[0]))
+            SetCvar(w[0].c_str(), w[1].c_str());
+    }
+}
+
 RecordingHost::RecordingHost()
 {
     current = this;
@@ -200,6 +290,12 @@ RecordingHost::RecordingHost()
     imports.RE_SetScissor = Host_Scissor;
     imports.LOCAL_Translate = Host_Translate;
     imports.Engine_PlaySound = Host_PlaySound;
+    imports.Cvar_ForceSet = Host_ForceSet;
+    imports.Cvar_GetString = Host_GetString;
+    imports.Cmd_ServerCommand_f = Host_ServerCommand;
+    imports.Cbuf_ExecuteAll = Host_ExecuteAll;
+    imports.Engine_SetUIFocus = Host_SetUIFocus;
+    imports.IN_GetCursorPos = Host_CursorPos;
 }
 
 RecordingHost::~RecordingHost()

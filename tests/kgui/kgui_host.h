@@ -25,6 +25,10 @@ struct RecordingHost {
     std::map<std::string, Cvar *> cvars;
     std::map<int, std::string> bindings; // key -> command
     std::map<int, std::string> keyNames;
+    std::vector<std::string> commands; // text the console would run, as executed
+    std::vector<bool> uiFocus;         // Engine_SetUIFocus calls
+    float cursor[2] = {0, 0};
+    std::string pending;
 
     RecordingHost();
     ~RecordingHost();
@@ -33,6 +37,8 @@ struct RecordingHost {
     std::vector<HostCall> Calls(const std::string &fn) const;
     std::vector<std::string> Sounds() const;
     void Clear() { calls.clear(); }
+    // Runs queued console text: variable lines set variables, bind and unbind change bindings.
+    void Execute();
 
     static RecordingHost *current;
 };

@@ -1,0 +1,157 @@
+// The sample client library's menu over a recording host: Escape opens it, the buttons
+// switch pages, and the settings and key-binding pages apply their edits as console text
+// that changes the host's variables and bindings.
+#include "globalvars.h"
+#include "kgui_host.h"
+#include <cstdlib>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <string>
+
+struct ClientMenu : ::testing::Test {
+    RecordingHost host;
+    void *lib = nullptr;
+    ClientProcs procs = {};
+    ScreenInfo screen = {(int32_t)sizeof(ScreenInfo), 800, 600};
+
+    void SetUp() override
+    {
+        const char *dir = getenv("DRAVIKON_BUILD_DIR");
+        std::string path = std::string(dir ? dir : ".") + "/base/dlls/client.so";
+        lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(lib, nullptr) << dlerror();
+        procs.HUD_Init = (HUD_InitFn)dlsym(lib, "HUD_Init");
+        procs.HUD_Shutdown = (HUD_ShutdownFn)dlsym(lib, "HUD_Shutdown");
+        procs.HUD_RegisterGlobal = (HUD_RegisterGlobalFn)dlsym(lib, "HUD_RegisterGlobal");
+        procs.HUD_Draw = (HUD_DrawFn)dlsym(lib, "HUD_Draw");
+        procs.HUD_MouseClick = (HUD_MouseClickFn)dlsym(lib, "HUD_MouseClick");
+        procs.HUD_MouseMove = (HUD_MouseMoveFn)dlsym(lib, "HUD_MouseMove");
+        procs.HUD_KeyPress = (HUD_KeyPressFn)dlsym(lib, "HUD_KeyPress");
+        for (const char *name : {"in_showCursor=0", "s_volume=1", "s_musicvolume=0.5", "com_maxfps=120",
+                                 "r_displayWidth=800", "r_displayHeight=600", "r_fullscreen=0", "s_khz=44",
+                                 "s_doppler=1"}) {
+            std::string n = name;
+            size_t eq = n.find('=');
+            uint8_t flags = n.rfind("r_", 0) == 0 ? CVAR_LATCH_VIDEO : n == "s_khz=44" ? CVAR_LATCH_SOUND : 0;
+            host.AddCvar(n.substr(0, eq).c_str(), n.substr(eq + 1).c_str(), flags);
+        }
+        host.keyNames = {{119, "w"}, {106, "j"}, {32, "SPACE"}};
+        host.bindings = {{119, "+forward"}, {32, "+jump"}};
+        ASSERT_TRUE(procs.HUD_Init(&host.imports));
+        procs.HUD_RegisterGlobal(&screen);
+    }
+    void TearDown() override
+    {
+        procs.HUD_Shutdown();
+        EXPECT_TRUE(host.live.empty()) << host.live.size() << " host blocks left";
+        dlclose(lib);
+    }
+    void Frames(float seconds)
+    {
+        for (float t = 0; t < seconds; t += 0.05f) {
+            host.Clear();
+            procs.HUD_Draw(0.05f, FOCUS_UI);
+        }
+    }
+    // Where a text was drawn in the last frame: the middle of its box's first line.
+    bool Find(const std::string &text, int *x, int *y)
+    {
+        for (auto &c : host.Calls("text")) {
+            if (c.text == text) {
+                *x = (int)(c.v[0] + 10);
+                *y = (int)(c.v[1] + 5);
+                return true;
+            }
+        }
+        return false;
+    }
+    void Click(const std::string &text)
+    {
+        int x, y;
+        ASSERT_TRUE(Find(text, &x, &y)) << text;
+        host.cursor[0] = (float)x;
+        host.cursor[1] = (float)y;
+        Frames(0.05f);
+        EXPECT_TRUE(procs.HUD_MouseClick(x, y, true, false));
+        procs.HUD_MouseClick(x, y, false, false); // a closed menu leaves the release to the game
+        Frames(1.0f);
+    }
+    void Key(int key) { EXPECT_TRUE(procs.HUD_KeyPress((int)host.cursor[0], (int)host.cursor[1], key)); }
+};
+
+TEST_F(ClientMenu, EscapeOpensTheMenuAndResumeClosesIt)
+{
+    Frames(0.2f);
+    EXPECT_TRUE(host.Calls("fill").empty());
+    EXPECT_FALSE(procs.HUD_KeyPress(0, 0, 'w')); // closed: game keys pass
+    Key(27);
+    EXPECT_EQ(host.uiFocus, std::vector<bool>{true});
+    EXPECT_STREQ(host.cvars["in_showCursor"]->string, "1");
+    Frames(1.0f);
+    int x, y;
+    for (const char *item : {"Resume", "Save", "Load", "Settings", "Key bindings", "Quit"})
+        EXPECT_TRUE(Find(item, &x, &y)) << item;
+    EXPECT_FALSE(host.Calls("fill").empty());
+    Key('w'); // open: the game's bindings wait
+    Click("Resume");
+    EXPECT_EQ(host.uiFocus, (std::vector<bool>{true, false}));
+    EXPECT_STREQ(host.cvars["in_showCursor"]->string, "0");
+    EXPECT_TRUE(host.Calls("text").empty());
+
+    Key(27);
+    Frames(1.0f);
+    Click("Save");
+    EXPECT_EQ(host.commands, std::vector<std::string>{"quicksave"});
+    Key(27);
+    Key(27); // Escape on the main page resumes
+    EXPECT_EQ(host.uiFocus, (std::vector<bool>{true, false, true, false, true, false}));
+}
+
+TEST_F(ClientMenu, SettingsPageChangesTheVariables)
+{
+    Key(27);
+    Frames(1.0f);
+    Click("Settings");
+    int x, y;
+    ASSERT_TRUE(Find("Volume", &x, &y));
+    ASSERT_TRUE(Find("1.00", &x, &y));
+    ASSERT_FALSE(Find("Resume", &x, &y));
+    Click("Volume"); // selects the row; a press left of the thumb steps down by 0.05
+    Key(134);
+    Key(134);
+    Click("Full screen"); // a state row steps on a click
+    Frames(0.1f);
+    EXPECT_TRUE(Find("On", &x, &y));
+    Click("Apply");
+    EXPECT_EQ(host.commands, (std::vector<std::string>{"r_fullscreen \"1\"", "s_volume \"0.850000\""}));
+    EXPECT_STREQ(host.cvars["r_fullscreen"]->string, "1");
+    EXPECT_NEAR(host.cvars["s_volume"]->value, 0.85f, 1e-5);
+    ASSERT_TRUE(Find("Applied; some changes take effect after a restart", &x, &y));
+    // Applied rows are the loaded ones now: a second apply has nothing to say.
+    host.commands.clear();
+    Click("Apply");
+    EXPECT_TRUE(host.commands.empty());
+    Key(27); // back to the main page
+    Frames(1.0f);
+    EXPECT_TRUE(Find("Resume", &x, &y));
+}
+
+TEST_F(ClientMenu, KeyBindingPageRebindsKeys)
+{
+    Key(27);
+    Frames(1.0f);
+    Click("Key bindings");
+    int x, y;
+    ASSERT_TRUE(Find("SPACE", &x, &y));
+    ASSERT_TRUE(Find("w", &x, &y));
+    Click("Jump");
+    Click("Jump"); // the second click waits for a key
+    ASSERT_TRUE(Find("???", &x, &y));
+    Key(106);
+    Frames(0.1f);
+    ASSERT_TRUE(Find("SPACE, j", &x, &y));
+    Click("Apply");
+    EXPECT_EQ(host.commands, std::vector<std::string>{"bind j \"+jump\""});
+    EXPECT_EQ(host.bindings[106], "+jump");
+    EXPECT_EQ(host.bindings[32], "+jump");
+}
