@@ -103,6 +103,8 @@ int S_Now();
 void S_SetTimeSource(int (*now)());
 
 // Registry (snd_registry.cpp)
+// The bucket of a name: 0 to 127.
+int SR_HashName(const char *name);
 Sound *SR_FindName(const char *name);
 Sound *S_Register(const char *name);
 void S_BeginRegistration();

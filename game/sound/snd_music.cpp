@@ -48,6 +48,8 @@ void Music_Init()
         music.readBuffer = (uint8_t *)Mem_Alloc(MUSIC_READ_BYTES);
     music.fadeStart = music.fadeEnd = 0;
     music.path[0] = 0;
+    // Start-up is the only caller: the level starts from its initial value.
+    musicVolume = 0.5f;
 }
 
 void Music_Free()

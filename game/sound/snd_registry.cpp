@@ -22,7 +22,7 @@ static cSoundRegistrator registry;
 // The record whose data is being stored: the pool must not evict it to make room for itself.
 static Sound *loading;
 
-static int SR_HashName(const char *name)
+int SR_HashName(const char *name)
 {
     int sum = 0;
     for (int i = 0; name[i] && name[i] != '.'; i++) {
