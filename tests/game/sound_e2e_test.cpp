@@ -1,0 +1,38 @@
+// The real program plays the sample game's music and a sound into SDL's disk audio driver,
+// whose file holds exactly what the device was given.
+#include "support/testutil.h"
+#include <cmath>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace testutil;
+
+TEST(SoundE2E, MusicAndEffectsReachTheDevice)
+{
+    Install a;
+    RunOptions opt;
+    opt.env = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + a.Path("out.raw")};
+    opt.sigtermAfterMs = 8000;
+    RunResult r = RunEngine(a,
+                            {"-log", "+wait", "5", "+music", "music/theme.ogg", "music/theme_loop.ogg", "+play", "demo/beep",
+                             "demo/chime.ogg", "+s_info", "+s_list"},
+                            opt);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    std::string log = ReadFile(a.Path("Dravikon.log"));
+    EXPECT_TRUE(InOrder(log, {"\nInitializing sound\n", "...completed successfully\n", "using DirectSound8 driver\n",
+                              "Background file: sound/music/theme.ogg\n"}))
+        << log;
+
+    // 16-bit stereo frames: music was heard, not silence.
+    std::string raw = ReadFile(a.Path("out.raw"));
+    ASSERT_GT(raw.size(), 44100u * 4) << log;
+    double sum = 0;
+    size_t n = raw.size() / 2;
+    for (size_t i = 0; i < n; i++) {
+        int16_t s = int16_t(uint8_t(raw[2 * i]) | uint8_t(raw[2 * i + 1]) << 8);
+        sum += double(s) * s;
+    }
+    EXPECT_GT(std::sqrt(sum / n), 300.0);
+}
