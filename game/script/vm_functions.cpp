@@ -312,7 +312,12 @@ void VM_FormatInteger(char *out, size_t size, const char *text, int n)
 void VM_OpenBinding(lua_State *L)
 {
     luabind::open(L);
-    luabind::register_exception_handler<KException>(&TranslateKException);
+    // The handler list is global to the binding library, not to the state.
+    static bool handlerRegistered;
+    if (!handlerRegistered) {
+        luabind::register_exception_handler<KException>(&TranslateKException);
+        handlerRegistered = true;
+    }
 }
 
 void VM_BindFlags(lua_State *L)
