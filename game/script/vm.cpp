@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -75,6 +76,28 @@ static void VM_ReportErrorValue()
     const char *text = (type == LUA_TSTRING || type == LUA_TNUMBER) ? lua_tostring(vmState, -1)
                                                                     : "(error object is not a string)";
     VM_ReportError(true, "%s", text);
+}
+
+// Blocks that sit 8 bytes past a 16-byte boundary: a userdata's payload follows a 40-byte
+// header, so this puts the binding library's objects (which ask for 16-byte alignment) on a
+// 16-byte boundary. Lua's own records need only 8.
+enum { VM_ALLOC_SHIFT = 8 };
+
+static void *VM_Alloc(void *, void *ptr, size_t, size_t nsize)
+{
+    char *block = ptr ? (char *)ptr - VM_ALLOC_SHIFT : nullptr;
+    if (nsize == 0) {
+        free(block);
+        return nullptr;
+    }
+    char *grown = (char *)realloc(block, nsize + VM_ALLOC_SHIFT);
+    return grown ? grown + VM_ALLOC_SHIFT : nullptr;
+}
+
+static int VM_Panic(lua_State *L)
+{
+    Sys_Error("VM ERROR: unprotected error in call to Lua API (%s)\n",
+              lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "?");
 }
 
 static void VM_CheckInitialized(const char *function)
@@ -213,9 +236,10 @@ static void VM_CallWithParms(const char *function, const char *parms)
 void VM_Init()
 {
     Con_Printf("Initializing VM\n");
-    vmState = luaL_newstate();
+    vmState = lua_newstate(VM_Alloc, nullptr);
     if (!vmState)
         Sys_Error("VM_Init: failed to create global state");
+    lua_atpanic(vmState, VM_Panic);
     Con_Printf("...opening global state: success\n");
 
     lua_setfileiofn(VM_LoadScriptFile, VM_FreeScriptFile);
