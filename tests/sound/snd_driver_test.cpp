@@ -163,6 +163,86 @@ TEST_F(DriverTest, CommandsGateOnMute)
     }
 }
 
+TEST_F(DriverTest, CountersRestartSmallAfterALongRun)
+{
+    struct Case {
+        const char *vars;
+        int advance; // bytes before the wrap
+    } cases[] = {{"", 60000}, {"s_hardware 0\n", 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.vars);
+        Start(2, c.vars);
+        WriteSound("a.wav", MakeWav(1, 44100, 16, std::vector<int>(100000, 5)));
+        Register({"a.wav"});
+        Listen();
+        S_StartSound(nullptr, -1, 7, 1, 1, 1, SR_FindName("a.wav"));
+        if (dma.type == SND_DRIVER_WAVEOUT) {
+            // Play most of the queue's buffer so the next completions wrap its position.
+            for (int i = 0; i < 30; i++) {
+                fakeNow += 20;
+                S_Update();
+                Sys_TestAudioAdvance(2048);
+            }
+        } else {
+            Sys_TestAudioAdvance(c.advance);
+            fakeNow += 20;
+            S_Update();
+        }
+        int before = s_soundtime;
+        // As after about 6.7 hours at 44.1 kHz: the next wrap of the play position restarts.
+        bool restarted = false;
+        for (int i = 0; i < 80 && !restarted; i++) {
+            s_paintedtime = 0x40000001;
+            Sys_TestAudioAdvance(2048);
+            fakeNow += 20;
+            S_Update();
+            restarted = s_soundtime < before;
+        }
+        EXPECT_TRUE(restarted);
+        int written = (int)[] { size_t n; Sys_TestAudioBytes(&n); return n; }();
+        for (int i = 0; i < 4; i++) {
+            fakeNow += 20;
+            Sys_TestAudioAdvance(2048);
+            S_Update();
+        }
+        EXPECT_EQ(s_channels_one[0].sound, nullptr) << "everything stopped as by s_stop";
+        if (dma.type == SND_DRIVER_WAVEOUT) {
+            size_t n;
+            Sys_TestAudioBytes(&n);
+            EXPECT_GT((int)n, written) << "blocks are still sent after the restart";
+        }
+        testing::internal::CaptureStdout();
+        S_Shutdown();
+        Cbuf_AddText("s_hardware 1\n");
+        Cbuf_Execute();
+        Cvar_ApplySoundLatched();
+        testing::internal::GetCapturedStdout();
+    }
+}
+
+TEST_F(DriverTest, RestartKeepsTheSoundsAndReloadsThemOnUse)
+{
+    Start();
+    WriteSound("a.wav", MakeWav(1, 22050, 16, std::vector<int>(100, 5)));
+    Sound *a = (Sound *)Register({"a.wav"})[0];
+    EXPECT_EQ(a->length, 200);
+    Run("s_khz 11\n");
+    testing::internal::CaptureStdout();
+    Cvar_ApplySoundLatched();
+    S_Restart();
+    S_Unmute();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(Contains(out, "\nReinitializing sound\n")) << out;
+    EXPECT_EQ(dma.speed, 11025);
+    EXPECT_FALSE(a->resident);
+    Listen();
+    testing::internal::CaptureStdout();
+    S_StartSound(nullptr, -1, 7, 1, 1, 1, a);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(a->resident);
+    EXPECT_EQ(a->length, 50);
+}
+
 TEST(DummyDriver, StartsPlaysUpdatesAndShutsDown)
 {
     testutil::TempDir dir;

@@ -110,6 +110,33 @@ TEST_F(MixTest, LoopRepeatsAtTheSoundsOwnLength)
     }
 }
 
+TEST_F(MixTest, ChannelsWithoutDataStaySilent)
+{
+    // A looping sound evicted from the pool keeps its record on the actor but has no data.
+    Start();
+    WriteSound("ramp.wav", MakeWav(1, 44100, 16, std::vector<int>(3000, 1000)));
+    Sound *s = (Sound *)Register({"ramp.wav"})[0];
+    S_AddLoopingSound(5, 1.0f, 1.0f, 1.0f, "ramp.wav");
+    float here[3] = {0, 0, 0};
+    S_UpdateActorPosition(5, here);
+    Listen();
+    S_Update();
+    ASSERT_NE(Ring16()[Lead() * 2], 0);
+    testing::internal::CaptureStdout();
+    fakeNow += 100;
+    FreeOldestSound();
+    EXPECT_TRUE(Contains(testing::internal::GetCapturedStdout(), "FreeOldestSound: freeing sound ramp.wav"));
+    ASSERT_EQ(s->chain, nullptr);
+    Sys_TestAudioAdvance(4000);
+    fakeNow += 20;
+    Listen();
+    EXPECT_EQ(s_numLoopChannels, 1);
+    S_Update();
+    std::vector<int16_t> ring = Ring16();
+    for (int f = 1000 + Lead(); f < 1000 + Lead() + 5000; f++)
+        ASSERT_EQ(ring[2 * f], 0) << f;
+}
+
 TEST_F(MixTest, LoudSoundsClipInsteadOfWrapping)
 {
     struct Case {
