@@ -150,6 +150,7 @@ static IButton *Menu_Button(IWidget *parent, int x, int y, int w, int h, const c
     IBorder *border = menuView->createBorder();
     border->setColor(Color(120, 130, 170, 255));
     p->setBorder(border);
+    b->setHighlightTexture(Texture("kgui/highlight", 0));
     ILabel *l = b->getLabel();
     l->setFont(menuFont);
     l->setText(text);
@@ -189,6 +190,8 @@ static void Menu_BuildSettings(IPanel *page, int w, int h, int row)
     Menu_StyleList(list);
     cfg->setSeparatorColor(Color(140, 170, 255, 255));
     cfg->setStep(0.05f);
+    cfg->setTrackTexture(Texture("kgui/slider_track", 0));
+    cfg->setThumbTexture(Texture("kgui/slider_thumb", 0));
     struct State {
         const char *row, *name, *var1, *value1, *var2, *value2;
     };
@@ -249,6 +252,9 @@ static void Menu_BuildBindings(IPanel *page, int w, int h, int row)
     IScrollBar *bar = menuView->createScrollBar(true, 0.2f, w - row, 0, row, h - 2 * row);
     if (bar) {
         bar->getPanel()->setColor(Color(20, 24, 36, 220));
+        bar->getPanel()->setSecondColor(Color(70, 80, 120, 255));
+        bar->setButtonTexture(Texture("kgui/button", 0));
+        bar->setThumbTexture(Texture("kgui/slider_thumb", 0));
         bar->setArrowColor(MENU_TEXT);
         bar->setArrowHoverColor(MENU_LIT);
         bar->setThumbSize((float)row);

@@ -301,3 +301,60 @@ void MK_Textures(const std::string &base)
 MK_Step step("textures", MK_Textures);
 
 } // namespace
+
+namespace {
+
+// The GUI toolkit's pictures are white with alpha: the widgets tint them.
+Image Arrow(int direction)
+{
+    Image img(32, 32, 4);
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 32; x++) {
+            // An upward triangle, turned for the other directions.
+            int u = x, v = y;
+            if (direction == 1)
+                v = 31 - y;
+            else if (direction == 2)
+                u = y, v = x;
+            else if (direction == 3)
+                u = y, v = 31 - x;
+            bool in = v >= 10 && v <= 21 && std::abs(u - 16) * 2 <= (v - 10) * 2 + 1;
+            img.set(x, y, 255, 255, 255, in ? 255 : 0);
+        }
+    return img;
+}
+
+Image Ramp(int w, int h, bool vertical)
+{
+    Image img(w, h, 4);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            float t = vertical ? float(y) / (h - 1) : float(x) / (w - 1);
+            img.set(x, y, 255, 255, 255, int(60 + 160 * (1 - std::fabs(2 * t - 1))));
+        }
+    return img;
+}
+
+Image Solid(int w, int h, int alpha)
+{
+    Image img(w, h, 4);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            img.set(x, y, 255, 255, 255, alpha);
+    return img;
+}
+
+} // namespace
+
+static void MK_GuiTextures(const std::string &base)
+{
+    const char *arrows[] = {"kgui/arrow_up", "kgui/arrow_down", "kgui/arrow_left", "kgui/arrow_right"};
+    for (int i = 0; i < 4; i++)
+        WriteTexture(base, arrows[i], {Arrow(i)}, 0, true);
+    WriteTexture(base, "kgui/highlight", {Ramp(64, 32, true)}, 0, true);
+    WriteTexture(base, "kgui/slider_track", {Ramp(64, 16, true)}, 0, true);
+    WriteTexture(base, "kgui/slider_thumb", {Solid(16, 16, 230)}, 0, true);
+    WriteTexture(base, "kgui/button", {Solid(16, 16, 255)}, 0, true);
+}
+
+static MK_Step guiTextures("gui textures", MK_GuiTextures);
