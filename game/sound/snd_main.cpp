@@ -47,13 +47,11 @@ static void S_Info_f()
 static void PlayOne(const char *arg, float pitch)
 {
     char name[256];
-    if (strchr(arg, '.'))
-        snprintf(name, sizeof(name), "%s", arg);
-    else
-        snprintf(name, sizeof(name), "%s.wav", arg);
-    Sound *sound = name[0] ? SR_FindName(name) : nullptr;
+    int n = snprintf(name, sizeof(name), strchr(arg, '.') ? "%s" : "%s.wav", arg);
+    // A cut name could find another sound: a name that does not fit is not registered.
+    Sound *sound = n > 0 && n < (int)sizeof(name) ? SR_FindName(name) : nullptr;
     if (!sound) {
-        Con_Printf("Can't play \"%s\", not registered\n", name);
+        Con_Printf("Can't play \"%s\", not registered\n", n > 0 && n < (int)sizeof(name) ? name : arg);
         return;
     }
     StartSound(nullptr, s_listenerEntity, 6, 1.0f, 1.0f, pitch, sound);

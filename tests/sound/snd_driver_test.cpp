@@ -161,6 +161,7 @@ TEST_F(DriverTest, CommandsGateOnMute)
         std::string out = Run(c.text);
         EXPECT_EQ(out, c.expected) << c.text;
     }
+
 }
 
 TEST_F(DriverTest, CountersRestartSmallAfterALongRun)
