@@ -1,5 +1,7 @@
-// 2D drawing and the screen fade.
-// Not built yet.
+// 2D drawing and the screen fade: pictures, sub-pictures, quads, filled rectangles, the disc
+// icon, the current colour and the text palette, the blend mode, the scissor and a
+// full-window colour fade. Everything goes into the back end's 2D batch in call order, in
+// window pixels with y down from the top-left corner.
 #pragma once
 #include "rendererapi.h"
 
@@ -21,3 +23,8 @@ void R_DrawFade();
 void R_DrawDisc();
 // Forgets the colour index, so the next RE_SetColorIndex applies even for the same index.
 void R_ResetColorIndex();
+// The current 2D colour (r, g, b, a): queued text takes it when it is flushed.
+const float *R_CurrentColor();
+// The fade's current alpha and whether it runs, for checks and tests.
+float R_FadeAlpha();
+bool R_FadeActive();

@@ -147,16 +147,18 @@ void DrawGlyph(Image &img, int ch, int x, int y, int scale, const int rgba[4])
                         img.set(x + col * scale + dx, y + row * scale + dy, rgba[0], rgba[1], rgba[2], rgba[3]);
 }
 
-// A 16 x 16 sheet of character cells: white glyphs on transparent black. In the digit cells one
-// invisible pixel (colour set, alpha 0) widens the measured glyph box by the letter spacing.
+// A 16 x 16 sheet of character cells: white glyphs on transparent black, one empty row above
+// and at least one below (the renderer's glyph quads start a texel above the cell). In the
+// digit cells one invisible pixel (colour set, alpha 0) widens the measured glyph box by the
+// letter spacing.
 Image FontSheet(int cell, int scale)
 {
     Image img(cell * 16, cell * 16, 4);
     const int white[4] = {255, 255, 255, 255};
     for (int ch = 32; ch < 127; ch++)
-        DrawGlyph(img, ch, (ch % 16) * cell, (ch / 16) * cell + scale, scale, white);
+        DrawGlyph(img, ch, (ch % 16) * cell, (ch / 16) * cell + 1, scale, white);
     for (int ch = '0'; ch <= '9'; ch++)
-        img.set((ch % 16) * cell + 6 * scale - 1, (ch / 16) * cell + scale, 1, 1, 1, 0);
+        img.set((ch % 16) * cell + 6 * scale - 1, (ch / 16) * cell + 1, 1, 1, 1, 0);
     return img;
 }
 

@@ -239,9 +239,10 @@ TEST_F(Textures, SampleDataMakerFontLoadsWithItsGlyphBox)
     std::string px = Texels(GL_RGBA, 4);
     // 'A' is cell (1, 4) from the top; its first column has dots 1 to 6, not 0.
     auto alpha = [&](int x, int yFromTop) { return uint8_t(px[((255 - yFromTop) * 256 + x) * 4 + 3]); };
-    EXPECT_EQ(alpha(16, 64 + 2), 0);
-    EXPECT_EQ(alpha(16, 64 + 2 + 2), 255);
-    EXPECT_EQ(alpha(16 + 5 * 2, 64 + 4), 0); // right of the glyph
+    EXPECT_EQ(alpha(16, 64 + 1), 0);
+    EXPECT_EQ(alpha(16, 64 + 1 + 2), 255);
+    EXPECT_EQ(alpha(16 + 5 * 2, 64 + 3), 0); // right of the glyph
+    EXPECT_EQ(alpha(16 + 2, 64 + 1), 255);  // 'A' column 1 has dot 0
     Free(t);
 }
 
