@@ -110,6 +110,9 @@ void ED_AllocEntPrivateData(Edict *e, int size)
 {
     if (!e)
         Sys_Error("ED_AllocEntPrivateData: edict is NULL\n");
+    // A class procedure run again on the edict asks for a new block; the old one
+    // would leak.
+    ED_FreeEntPrivateData(e);
     e->private_data = Mem_Alloc((unsigned)size);
 }
 

@@ -21,6 +21,6 @@ void ED_FreeDeferred();
 Edict *ED_GetEdict(int index);
 // The render list: MAX_EDICTS pointers rewritten by the edict submission; NULL without a table.
 Edict **ED_RenderList();
-// A new zeroed block of size bytes; a block the edict had is not freed first.
+// A new zeroed block of size bytes; a block the edict had is freed first.
 void ED_AllocEntPrivateData(Edict *e, int size);
 void ED_FreeEntPrivateData(Edict *e);

@@ -22,6 +22,10 @@
 // One move step per started 800 units per second, so a step never goes much further than
 // the spheres it could pass through.
 #define PHYS_STEP_PER_UNIT 0.00125f
+// However fast an edict goes, a frame moves it in at most this many steps (64
+// steps cover 51200 units per second at full resolution), so no velocity can
+// stall the frame.
+#define PHYS_MAX_STEPS 64
 
 // The touched list of the current SV_ClipMove: a slot is on it when it carries the call's
 // stamp, which spares clearing 1024 entries for every move step.
@@ -90,7 +94,11 @@ static void Phys_Step(Edict *e, float frametime)
         }
     }
     float speed = Vec_Length(e->velocity);
+    // A limit of 0 or below allows no speed at all; speed is then above it only
+    // when it is above 0, so the scale never divides by zero.
     float maxVelocity = Cvar_GetValue("sv_maxvelocity");
+    if (!(maxVelocity > 0.0f))
+        maxVelocity = 0.0f;
     if (speed > maxVelocity) {
         float scale = maxVelocity / speed;
         for (int k = 0; k < 3; k++)
@@ -109,7 +117,10 @@ static void Phys_Step(Edict *e, float frametime)
         for (int k = 0; k < 3; k++)
             e->origin[k] += e->velocity[k] * frametime;
     } else {
-        int steps = (int)ceilf(Vec_Length(e->velocity) * PHYS_STEP_PER_UNIT);
+        // Bounded as a float: an infinite length must not reach the integer
+        // conversion.
+        float wanted = ceilf(Vec_Length(e->velocity) * PHYS_STEP_PER_UNIT);
+        int steps = wanted < (float)PHYS_MAX_STEPS ? (int)wanted : PHYS_MAX_STEPS;
         if (steps < 1)
             steps = 1;
         float dt = frametime / (float)steps;

@@ -221,16 +221,22 @@ static void View_Resolve(uint16_t *handle, int16_t (*find)(const char *, bool), 
         *handle = (uint16_t)find(name ? name : "", required);
 }
 
-// Opaque edicts first, nearer first; blended ones after them, farther first. Distances compare by their difference
-// truncated to whole units, which is no strict ordering: hence a merge sort, which stays within the list whatever the
-// comparison says.
+// Opaque edicts first, nearer first; blended ones after them, farther first.
+// Distances compare in whole units (a key per edict, so the order is a strict
+// weak one); edicts within the same unit keep their index order.
+static double View_DistanceKey(const Edict *e)
+{
+    // A lost (NaN) position sorts as the farthest, so every pair still compares.
+    return std::isnan(e->view_distance) ? HUGE_VAL : floor((double)e->view_distance);
+}
+
 static bool View_DrawsBefore(const Edict *a, const Edict *b)
 {
     bool aOpaque = a->rendermode == 0, bOpaque = b->rendermode == 0;
     if (aOpaque != bOpaque)
         return aOpaque;
-    float d = truncf(a->view_distance - b->view_distance);
-    return aOpaque ? d < 0 : d > 0;
+    double ka = View_DistanceKey(a), kb = View_DistanceKey(b);
+    return aOpaque ? ka < kb : ka > kb;
 }
 
 void Engine_SubmitEdicts()

@@ -1,12 +1,12 @@
-// Movement physics through its public face, on the engine's own edict table and the
-// physics variables as the common commands register them.
-#include "physics.h"
+// Movement physics through its public face, on the engine's own edict table and
+// the physics variables as the common commands register them.
 #include "binding.h"
 #include "cmd_fixture.h"
 #include "edict.h"
 #include "edictdef.h"
 #include "gameapi.h"
 #include "mem.h"
+#include "physics.h"
 #include <cmath>
 #include <utility>
 
@@ -96,6 +96,45 @@ TEST_F(PhysicsTest, SpeedIsClampedAndMovedInStepsOf800)
     }
 }
 
+// A huge limit cannot make a frame take millions of steps, and a limit of 0 or
+// below stops the edict without dividing a zero speed.
+TEST_F(PhysicsTest, StepsAreBoundedAndNoLimitStopsEdicts)
+{
+    struct Case {
+        const char *maxVelocity;
+        float speed;
+        int steps;
+        float endSpeed;
+    } cases[] = {
+        {"1e30", 1e6f, 64, 1e6f},
+        {"1e39", 1e6f, 64, 1e6f},
+        // A length beyond the float range: only that the frame ends with finite
+        // values.
+        {"1e39", 1e38f, -1, -1},
+        {"0", 0.0f, 0, 0.0f},
+        {"-5", 0.0f, 0, 0.0f},
+        {"-5", 300.0f, 0, 0.0f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.maxVelocity) + " " + std::to_string(c.speed));
+        ED_Clear();
+        touches.clear();
+        Run(std::string("sv_friction 0\nsv_maxvelocity ") + c.maxVelocity + "\n");
+        Edict *mover = Spawn(0, 0, 0, 1, SOLID_BBOX, MOVETYPE_STEP);
+        mover->velocity[0] = c.speed;
+        Spawn(20000, 0, 0, 30000, SOLID_TRIGGER);
+        EXPECT_EQ(Frame(), "");
+        if (c.steps >= 0) {
+            EXPECT_EQ(touches.size(), size_t(2 * c.steps));
+        }
+        EXPECT_FALSE(std::isnan(mover->velocity[0]));
+        if (c.endSpeed >= 0) {
+            EXPECT_FLOAT_EQ(mover->velocity[0], c.endSpeed);
+        }
+        EXPECT_FALSE(std::isnan(mover->origin[0]));
+    }
+}
+
 TEST_F(PhysicsTest, MovetypesGravityAndFriction)
 {
     struct Case {
@@ -156,7 +195,8 @@ TEST_F(PhysicsTest, NonFiniteComponentsAreReportedAndZeroed)
     e->velocity[2] = INFINITY;
     e->origin[1] = -INFINITY;
     Run("sv_friction 0\n");
-    EXPECT_EQ(Frame(), "Got a NaN velocity on thing\nGot a NaN origin on thing\nGot a NaN velocity on thing\n");
+    EXPECT_EQ(Frame(), "Got a NaN velocity on thing\nGot a NaN origin on "
+                       "thing\nGot a NaN velocity on thing\n");
     ExpectVec(e->velocity, 0, 100, 0);
     ExpectVec(e->origin, 0, 1, 0);
 }

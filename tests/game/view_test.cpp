@@ -447,6 +447,39 @@ TEST_F(ViewTest, SubmissionScalesAndSortsForDrawing)
         EXPECT_EQ(submitted[i], edicts[order[i]]) << i;
 }
 
+// Distances compare as whole units: 10.6 and 10.0 tie (index order), 11.2 is a
+// unit farther. A truncated difference would call 11.2 and 10.6 equal, and 10.6
+// and 10.0, and leave 11.2 first.
+TEST_F(ViewTest, SubmissionSortsByWholeUnits)
+{
+    struct Case {
+        int rendermode;
+        float distances[3];
+        size_t order[3];
+    };
+    const Case cases[] = {
+        {0, {11.2f, 10.6f, 10.0f}, {1, 2, 0}},
+        {1, {10.0f, 10.6f, 11.2f}, {2, 0, 1}},
+    };
+    for (const Case &c : cases) {
+        ED_Clear();
+        std::vector<Edict *> edicts;
+        for (float d : c.distances) {
+            Edict *e = Actor();
+            e->modeltype = 1;
+            e->model = Mem_CopyString("m_crate");
+            e->rendermode = (uint8_t)c.rendermode;
+            e->renderamt = 255;
+            e->origin[0] = d;
+            edicts.push_back(e);
+        }
+        Engine_SubmitEdicts();
+        ASSERT_EQ(submitted.size(), 3u);
+        for (size_t i = 0; i < 3; i++)
+            EXPECT_EQ(submitted[i], edicts[c.order[i]]) << "rendermode " << c.rendermode << " position " << i;
+    }
+}
+
 // With the sample game library loaded from a temporary game directory.
 class ActorTest : public ViewTest {
   protected:
@@ -509,10 +542,13 @@ TEST_F(ActorTest, CreatesActorsThroughTheGameLibrary)
     EXPECT_EQ(A_FindByClassName(nullptr, "sample_prop"), prop);
 
     // The class procedure runs again on the same record.
+    // The class's new private block replaces the old one, which is freed, not
+    // leaked.
     prop->health = 1;
     prop->collision_radius = 0;
-    ED_FreeEntPrivateData(prop);
+    size_t held = Mem_GetTotals().current;
     A_CallProg(prop);
+    EXPECT_EQ(Mem_GetTotals().current, held);
     EXPECT_EQ(prop->health, 10.0f);
     EXPECT_EQ(prop->collision_radius, 16.0f);
 
