@@ -1,14 +1,19 @@
 // Console print path and its text ring. Not built yet: drawing, sliding and the loading
 // screen; prints also go to the system console (terminal and log).
 #include "console.h"
-#include "common.h"
+#include "binding.h"
 #include "cmd.h"
+#include "common.h"
 #include "cvars.h"
 #include "engine.h"
 #include "filesystem.h"
+#include "keys.h"
+#include "local.h"
+#include "mathlib.h"
 #include "mem.h"
 #include "sys_main.h"
 #include "syscon.h"
+#include "system.h"
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -183,6 +188,14 @@ static void Con_Dump_f()
 }
 
 static bool conRegistered;
+static bool conOpen;
+static bool conWaitingForKey;
+static uint32_t conLoadingStart;
+static int conLoadingProgress = -1;
+static int conQuoteCount;
+static char *conQuote;
+static char *conLoadingImage;
+static uint16_t conLoadingImageHandle = 0xFFFF;
 static bool conForceOpen;
 
 void Con_Init()
@@ -194,7 +207,11 @@ void Con_Init()
     Con_Printf("Console initialized\n");
 }
 
-void Con_Shutdown() {}
+void Con_Shutdown()
+{
+    Con_ClearLoadingImage();
+    Mem_FreeString(&conQuote);
+}
 
 static void Con_Output(const char *fmt, va_list ap, bool redraw)
 {
@@ -240,11 +257,6 @@ bool Con_IsVisible()
     return false;
 }
 
-bool Con_IsWaitingForKey()
-{
-    return false;
-}
-
 bool Con_IsRegistered()
 {
     return conRegistered;
@@ -255,18 +267,79 @@ void Con_SetRegistered(bool registered)
     conRegistered = registered;
 }
 
-// Only kept for the loading screen, which is not built yet.
-static int conQuoteCount;
-static char *conLoadingImage;
+// Not built yet: the console's drawing, input line, key handling (apart from
+// the end of the loading wait) and the toggleconsole command.
+
+bool Con_IsOpen()
+{
+    return conOpen;
+}
+
+void Con_SetOpen(bool open)
+{
+    conOpen = open;
+}
+
+bool Con_IsWaitingForKey()
+{
+    return conWaitingForKey;
+}
+
+void Con_KeyEvent(int key, uint32_t time)
+{
+    // CTRL and keys from before the level was ready do not end the wait.
+    if (conWaitingForKey && key != CTRL && time > conLoadingStart) {
+        gv.focus = gv.savedFocus;
+        gv.savedFocus = FOCUS_GAME;
+        conWaitingForKey = false;
+        conOpen = false;
+    }
+}
+
+void Con_StartLoadingWait()
+{
+    Engine_SetUIFocus(true);
+    conWaitingForKey = true;
+    conLoadingStart = Sys_GetTime();
+}
+
+void Con_SetLoadingProgress(int percent)
+{
+    if (percent == conLoadingProgress)
+        return;
+    conLoadingProgress = percent;
+    Engine_LoadingFrame();
+}
+
+int Con_GetLoadingProgress()
+{
+    return conLoadingProgress;
+}
 
 void SetLoadingQuoteCount(int n)
 {
     conQuoteCount = n < 0 ? Cvar_GetInteger("con_numLoadingQuotes") : n;
 }
 
+void Con_SetLoadingQuote(const char *levelName)
+{
+    Mem_FreeString(&conQuote);
+    if (!levelName || !levelName[0] || conQuoteCount <= 0)
+        return;
+    char key[128];
+    snprintf(key, sizeof(key), "#Loading_%s_%02d", levelName, Com_RandomInt(0, conQuoteCount - 1));
+    conQuote = Mem_CopyString(LOCAL_Translate(key));
+}
+
+const char *Con_GetLoadingQuote()
+{
+    return conQuote;
+}
+
 void SetLoadingImage(const char *name)
 {
     Mem_FreeString(&conLoadingImage);
+    conLoadingImageHandle = 0xFFFF;
     if (name && name[0])
         conLoadingImage = Mem_CopyString(name);
 }
@@ -274,16 +347,32 @@ void SetLoadingImage(const char *name)
 void Con_ClearLoadingImage()
 {
     Mem_FreeString(&conLoadingImage);
+    conLoadingImageHandle = 0xFFFF;
 }
 
-// Not built yet: the console's input line, key handling and the toggleconsole command. The
-// console never opens, so keys go on to the client library and the bindings.
-bool Con_IsOpen()
+void Con_RegisterResources()
 {
-    return false;
+    const RendererExports &re = rendererExports;
+    if (re.RegisterFont)
+        re.RegisterFont("console/console_font");
+    if (re.RegisterTexture) {
+        re.RegisterTexture("console/console", 0);
+        re.RegisterTexture("console/console2", 0);
+        char name[64];
+        snprintf(name, sizeof(name), "console/startup%d", Com_RandomInt(0, 4) + 1);
+        re.RegisterTexture(name, 0xC0);
+    }
+    conLoadingImageHandle = 0xFFFF;
+    Con_SetRegistered(true);
 }
 
-void Con_KeyEvent(int, uint32_t) {}
+void Con_RegisterLoadingImage()
+{
+    if (conLoadingImage && rendererExports.RegisterTexture)
+        conLoadingImageHandle = (uint16_t)rendererExports.RegisterTexture(conLoadingImage, 0x1C0);
+    else
+        conLoadingImageHandle = 0xFFFF;
+}
 void Con_CharEvent(int) {}
 void Con_ToggleConsole_f()
 {

@@ -25,7 +25,21 @@ void Con_CharEvent(int ch);
 void Con_ToggleConsole_f();
 // Drops the loading-screen picture.
 void Con_ClearLoadingImage();
-// Script-visible: the loading picture by name (NULL or "": none), the quote count of the next
-// level (negative: "con_numLoadingQuotes").
+// The console-open flag the engine host and the key handling share.
+void Con_SetOpen(bool open);
+// Loading screen: the progress (-1 ends the bar; a change draws one loading
+// frame), the quote of the level being loaded (NULL: none), the wait for a key
+// after a level start.
+void Con_SetLoadingProgress(int percent);
+int Con_GetLoadingProgress();
+void Con_SetLoadingQuote(const char *levelName);
+const char *Con_GetLoadingQuote();
+void Con_StartLoadingWait();
+// Registration of the console's global resources and of the level's loading
+// picture.
+void Con_RegisterResources();
+void Con_RegisterLoadingImage();
+// Script-visible: the loading picture by name (NULL or "": none), the quote
+// count of the next level (negative: "con_numLoadingQuotes").
 void SetLoadingImage(const char *name);
 void SetLoadingQuoteCount(int n);

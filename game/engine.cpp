@@ -232,7 +232,7 @@ void Engine_Frame()
         host.smoothedMsec = 0;
     } else if (host.autosavePending && !Con_IsVisible() && Engine_HudCanSave(false)) {
         host.autosavePending = false;
-        Engine_Autosave();
+        Engine_AutoSave();
     }
 
     gv.frametime = host.smoothedMsec * 0.001f;

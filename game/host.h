@@ -1,5 +1,6 @@
 // The engine host: game description, level change and resource registration.
 #pragma once
+#include "savegame.h"
 #include "screeninfo.h"
 #include "worlddesc.h"
 #include <cstdint>
@@ -31,11 +32,20 @@ void Engine_AddVegetation(const char *name, const char *model, const char *textu
 // levelType while the level's resources are registered, else 0.
 int Engine_GetLevelType();
 void Engine_SetLevelType(int levelType);
-// The newest "save/*.sav" name is copied into nameOut when there is one; 1 when found.
-intptr_t Engine_GetLatestSave(char *nameOut);
+// Frees the texts of the level description.
 void Engine_FreeWorldDesc();
-void Engine_ClearPendingLoad();
+// The texts freed and every field at its value for a new level.
+void Engine_ResetWorldDesc();
+// The road of a level change; a script that cannot be loaded leaves the old
+// level running.
+void Engine_ChangeLevel(const char *name, bool travel);
+void Engine_Disconnect();
+void Engine_Publish();
+// The last steps shared by a level start and a game load: the loading screen's
+// wait (unless the level type is 1), the loading frame, the print of
+// startedText and the five-frame countdown.
+void Engine_LevelStarted(const char *startedText);
+// level, changelevel, disconnect, publish and the save-game commands.
 void Host_InitCommands();
-void Engine_Autosave();
 // The handler of mouse events: movement in pixels since the last reading.
 void Engine_MouseEvent(int dx, int dy);

@@ -3,6 +3,7 @@
 
 void SCR_Init() {}
 void SCR_Draw() {}
+void SCR_RegisterResources() {}
 void SCR_StartIntro() {}
 
 bool SCR_SkipIntro()

@@ -3,6 +3,8 @@
 
 void SCR_Init();
 void SCR_Draw();
+// The screen layer's global resources, at every global registration.
+void SCR_RegisterResources();
 void SCR_StartIntro();
 bool SCR_SkipIntro();
 // The intro flag: the start-up intro with the logo is playing.

@@ -1,6 +1,7 @@
 // The script VM: the single Lua state of the main program, its loader, the calls into it by
 // name, the script timer and the deferred calls.
 #pragma once
+#include <cstdint>
 
 void VM_Init();
 void VM_Shutdown();
@@ -40,10 +41,12 @@ void VM_RunDeferredCalls();
 void VM_ClearDeferredCalls();
 // The head of the list (newest), for the save block's walk; NULL when empty.
 DeferredCall *VM_GetDeferredCalls();
-// The deferred calls in and out of the save block on the handle of VM_Save / VM_Restore;
-// built with the save block (vm_save.cpp).
+// The deferred calls in and out of the save block on the handle of VM_Save / VM_Restore
+// (vm_save.cpp): the count, then each call from the head (function, parms, fire time). The
+// read clears the list first and pushes each call read, so a save and a load reverse the
+// list; false when the block holds a count, length or empty name out of bounds.
 void VM_WriteDeferredCalls();
-void VM_ReadDeferredCalls();
+bool VM_ReadDeferredCalls();
 
 // The script timer: the named function is called once the interval has passed.
 enum { VM_TIMER_NAME_SIZE = 256 };
@@ -57,7 +60,16 @@ VMTimer *VM_GetTimer();
 // Whether the global of that name is a function.
 bool VM_IsFunction(const char *name);
 
-// Game flags (vm_flags.cpp): named integers kept across levels and saved with the game.
+// Game flags (vm_flags.cpp): named integers kept across levels and saved with the game. Names
+// compare on their first 63 characters; the newest flag is at the head of the list.
+struct GameFlag {
+    char *name;
+    int value;
+    int expiration; // 0: never expires
+    GameFlag *prev, *next;
+};
+// The head of the list, for the save block's walk; NULL when empty.
+GameFlag *VM_GetGameFlags();
 // An existing flag gets the value, and the expiration only when expiration >= 0; a new one
 // is inserted at the head with max(expiration, 0).
 void VM_SetGameFlag(const char *name, int value, int expiration);
@@ -74,3 +86,25 @@ void VM_RemoveAll();
 int VM_GetGameFlagPosition(const char *name);
 // The modal game-flags dialog.
 void VM_ShowFlagsDialog();
+
+// The script VM's block of a save game (vm_save.cpp): the timer, the deferred calls and the
+// flags, little-endian and fixed width. False when a write failed, or a read met a value out
+// of bounds.
+struct FsFile;
+bool VM_Save(FsFile *file);
+bool VM_Restore(FsFile *file);
+// The block primitives, on the handle given to VM_Save or VM_Restore; each is fatal without
+// one. A string is an int32 length and its bytes; NULL and "" are written with length 0 and
+// read back as NULL. A time is kept relative to the game time. Reads are false on a short
+// read or a length out of bounds.
+void SC_WriteLong(int32_t v);
+void SC_WriteFloat(float v);
+void SC_WriteTime(float t);
+void SC_WriteString(const char *s);
+void SC_WriteBuffer(const void *data, int size);
+bool SC_ReadLong(int32_t *v);
+bool SC_ReadFloat(float *v);
+bool SC_ReadTime(float *t);
+// *s becomes an engine copy (Mem_CopyString) or NULL.
+bool SC_ReadString(char **s);
+bool SC_ReadBuffer(void *data, int size);

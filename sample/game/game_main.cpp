@@ -1,6 +1,9 @@
-// The sample game's game library: a player start and a prop with health, the player's
-// experience, and a save block that carries it.
+// The sample game's game library: a player start, props, a ground to stand on,
+// actors that fall until they touch something, a trigger that switches a lamp
+// on, the player's experience, and a save block that carries the level and its
+// actors.
 #include "gameapi.h"
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,18 +15,27 @@ static GlobalVars *globals;
 // The game's own state, saved with the game.
 static int32_t experience;
 static int32_t levelsEntered;
+// Fallers of one level are spread along x in the order they are created.
+static int32_t fallersCreated;
 
 static const uint8_t SAVE_MAGIC[4] = {'S', 'G', 'A', 'M'};
-static const int32_t SAVE_VERSION = 1;
+static const int32_t SAVE_VERSION = 2;
+// A block bigger than this is no block of ours.
+static const int32_t SAVE_MAX_BLOCK = 16 << 20;
 
 struct ActorData {
     float spawnTime;
 };
 
+static void G_SetText(char **field, const char *text)
+{
+    gi->Mem_FreeString(field);
+    *field = text ? gi->Mem_CopyString(text) : nullptr;
+}
+
 static void G_SetModel(Edict *e, const char *model)
 {
-    gi->Mem_FreeString(&e->model);
-    e->model = gi->Mem_CopyString(model);
+    G_SetText(&e->model, model);
     e->modeltype = 1;
 }
 
@@ -32,12 +44,33 @@ static void G_InitActor(Edict *e)
     gi->ED_AllocEntPrivateData(e, sizeof(ActorData));
 }
 
+static void G_SetOrigin(Edict *e, float x, float y, float z)
+{
+    e->origin[0] = x;
+    e->origin[1] = y;
+    e->origin[2] = z;
+}
+
+static bool G_Is(const Edict *e, const char *classname)
+{
+    return e && e->classname && !strcmp(e->classname, classname);
+}
+
 GAME_EXPORT void info_player_start(Edict **self)
 {
     Edict *e = *self;
     G_InitActor(e);
     e->solid = 0;
     e->movetype = 0;
+    G_SetOrigin(e, 0, -300, 100);
+}
+
+// Makes the level start without waiting for a key on the loading screen.
+GAME_EXPORT void info_level_nowait(Edict **self)
+{
+    Edict *e = *self;
+    G_InitActor(e);
+    gi->Engine_SetLevelType(1);
 }
 
 GAME_EXPORT void sample_prop(Edict **self)
@@ -52,6 +85,54 @@ GAME_EXPORT void sample_prop(Edict **self)
     e->takedamage = 1;
 }
 
+// A big sphere whose top is the plane z = 0.
+GAME_EXPORT void sample_ground(Edict **self)
+{
+    Edict *e = *self;
+    G_InitActor(e);
+    e->solid = 2;
+    e->movetype = 0;
+    e->collision_radius = 1000.0f;
+    G_SetOrigin(e, 0, 0, -1000);
+}
+
+// Falls under gravity from 100 units up until it touches something, then stops
+// and says so.
+GAME_EXPORT void sample_faller(Edict **self)
+{
+    Edict *e = *self;
+    G_InitActor(e);
+    G_SetModel(e, "models/sample_prop");
+    e->solid = 2;
+    e->movetype = 2;
+    e->gravity = 1.0f;
+    e->friction = 1.0f;
+    e->collision_radius = 16.0f;
+    e->iuser1 = fallersCreated++;
+    G_SetOrigin(e, 128.0f * e->iuser1, 0, 100);
+}
+
+// Touched, it switches on whatever carries the name "lamp"; once.
+GAME_EXPORT void sample_trigger(Edict **self)
+{
+    Edict *e = *self;
+    G_InitActor(e);
+    e->solid = 1;
+    e->movetype = 0;
+    e->collision_radius = 24.0f;
+    G_SetText(&e->target, "lamp");
+    G_SetOrigin(e, 128, 0, 40);
+}
+
+// Switched on by a use, off again a second later by its think.
+GAME_EXPORT void sample_lamp(Edict **self)
+{
+    Edict *e = *self;
+    G_InitActor(e);
+    G_SetText(&e->targetname, "lamp");
+    G_SetOrigin(e, 128, 64, 0);
+}
+
 static void G_Precache(Edict *e)
 {
     if (e->model && gi->RE_RegisterModel)
@@ -62,6 +143,51 @@ static void G_Spawn(Edict *e)
 {
     if (ActorData *data = (ActorData *)e->private_data)
         data->spawnTime = globals->time;
+    if (G_Is(e, "sample_faller"))
+        e->nextthink = globals->time + 0.25f;
+    if (G_Is(e, "info_player_start")) {
+        const float eye[3] = {0, 0, 64};
+        gi->Engine_SetView(e, eye);
+    }
+}
+
+static void G_Think(Edict *e)
+{
+    if (G_Is(e, "sample_faller")) {
+        // iuser2: the rest was reported.
+        if (e->movetype == 0 && !e->iuser2) {
+            e->iuser2 = 1;
+            gi->Con_Printf("sample_faller %d rests at %.0f %.0f %.0f\n", e->iuser1, e->origin[0], e->origin[1],
+                           e->origin[2]);
+        }
+        if (!e->iuser2)
+            e->nextthink = globals->time + 0.25f;
+    } else if (G_Is(e, "sample_lamp") && e->iuser1) {
+        e->iuser1 = 0;
+        gi->Con_Printf("sample_lamp switched off\n");
+    }
+}
+
+static void G_Touch(Edict *e, Edict *other)
+{
+    if (G_Is(e, "sample_faller") && e->movetype != 0) {
+        e->movetype = 0;
+        e->velocity[0] = e->velocity[1] = e->velocity[2] = 0;
+        gi->Con_Printf("sample_faller %d touched %s\n", e->iuser1, other->classname ? other->classname : "");
+    } else if (G_Is(e, "sample_trigger") && !e->iuser1) {
+        e->iuser1 = 1;
+        gi->A_FireTargets(e->target, other, e, 1);
+    }
+}
+
+static void G_Use(Edict *e, Edict *activator, Edict *, int)
+{
+    if (G_Is(e, "sample_lamp")) {
+        e->iuser1 = 1;
+        e->nextthink = globals->time + 1.0f;
+        gi->Con_Printf("sample_lamp switched on by %s\n",
+                       activator && activator->classname ? activator->classname : "nobody");
+    }
 }
 
 static void G_KeyValue(Edict *e, KeyValueData *kv)
@@ -82,49 +208,319 @@ static void G_EdictFreed(Edict *e)
     gi->ED_FreeEntPrivateData(e);
 }
 
-static void G_PutInt(uint8_t *p, int32_t v)
+static void G_ClearLevel()
 {
-    uint32_t u = (uint32_t)v;
-    p[0] = uint8_t(u);
-    p[1] = uint8_t(u >> 8);
-    p[2] = uint8_t(u >> 16);
-    p[3] = uint8_t(u >> 24);
+    fallersCreated = 0;
 }
 
-static int32_t G_GetInt(const uint8_t *p)
+// The save block: "SGAM", version, payload size, then the payload: the player's
+// state, the level name, the level description with its vegetation, and every
+// actor in index order. Little-endian fixed-width fields; a text is an int32
+// length (-1: none) and its bytes. No standard containers here: their template
+// code would be exported with the classes.
+struct Writer {
+    uint8_t *bytes = nullptr;
+    int size = 0, capacity = 0;
+    ~Writer() { free(bytes); }
+    void Put(const void *data, int n)
+    {
+        if (size + n > capacity) {
+            capacity = (size + n) * 2 + 256;
+            bytes = (uint8_t *)realloc(bytes, (size_t)capacity);
+        }
+        memcpy(bytes + size, data, (size_t)n);
+        size += n;
+    }
+    void Int(int32_t v)
+    {
+        uint32_t u = (uint32_t)v;
+        uint8_t b[4] = {uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
+        Put(b, 4);
+    }
+    void Float(float f)
+    {
+        int32_t v;
+        memcpy(&v, &f, 4);
+        Int(v);
+    }
+    void Vec(const float *v)
+    {
+        for (int i = 0; i < 3; i++)
+            Float(v[i]);
+    }
+    void Text(const char *s)
+    {
+        if (!s) {
+            Int(-1);
+            return;
+        }
+        int32_t n = (int32_t)strlen(s);
+        Int(n);
+        Put(s, n);
+    }
+};
+
+struct Reader {
+    const uint8_t *p, *end;
+    bool ok;
+    int32_t Int()
+    {
+        if (end - p < 4) {
+            ok = false;
+            return 0;
+        }
+        uint32_t u = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+        p += 4;
+        return (int32_t)u;
+    }
+    float Float()
+    {
+        int32_t v = Int();
+        float f;
+        memcpy(&f, &v, 4);
+        return f;
+    }
+    void Vec(float *v)
+    {
+        for (int i = 0; i < 3; i++)
+            v[i] = Float();
+    }
+    // An engine copy, or NULL for a missing text (and for a damaged one, with ok
+    // false).
+    char *Copy()
+    {
+        int32_t n = Int();
+        if (!ok || n < -1 || n > end - p) {
+            ok = false;
+            return nullptr;
+        }
+        if (n < 0)
+            return nullptr;
+        char *text = (char *)malloc((size_t)n + 1);
+        memcpy(text, p, (size_t)n);
+        text[n] = 0;
+        p += n;
+        char *copy = gi->Mem_CopyString(text);
+        free(text);
+        return copy;
+    }
+};
+
+static char **G_WorldTexts(WorldDesc *w, int i)
 {
-    return (int32_t)(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+    char **texts[] = {&w->levelTitle, &w->landscape,  &w->texture1, &w->texture2, &w->texture3, &w->detailmap1,
+                      &w->detailmap2, &w->detailmap3, &w->water1,   &w->water2,   &w->skyname};
+    return texts[i];
+}
+static const int WORLD_TEXTS = 11;
+
+static float *G_WorldVec(WorldDesc *w, int i)
+{
+    float *vecs[] = {w->skyRotation,   w->lightOrigin, w->skyAngle,    w->lightAmbient, w->lightDiffuse,
+                     w->lightLuminary, w->waterOffset, w->waterScroll, w->waterColor};
+    return vecs[i];
+}
+static const int WORLD_VECS = 9;
+
+static bool G_SaveGame(FsFile *file, WorldDesc *world)
+{
+    Writer w;
+    w.Int(experience);
+    w.Int(levelsEntered);
+    w.Text(globals->levelname);
+    for (int i = 0; i < WORLD_TEXTS; i++)
+        w.Text(*G_WorldTexts(world, i));
+    w.Int(world->defaultLayer);
+    w.Float(world->height);
+    for (int i = 0; i < WORLD_VECS; i++)
+        w.Vec(G_WorldVec(world, i));
+    w.Int(world->luminaryType);
+    w.Int(world->levelType);
+    // Oldest first, so adding them again in that order gives the same list.
+    int32_t plants = 0;
+    for (VegetationRecord *v = world->vegetation; v; v = v->next)
+        plants++;
+    w.Int(plants);
+    for (int32_t i = plants - 1; i >= 0; i--) {
+        VegetationRecord *v = world->vegetation;
+        for (int32_t k = 0; k < i; k++)
+            v = v->next;
+        w.Text(v->name);
+        w.Text(v->model);
+        w.Text(v->texture);
+        w.Text(v->texture2);
+        w.Int(v->frames);
+    }
+    int32_t actors = 0;
+    for (int i = 0; i < globals->maxActors; i++) {
+        Edict *e = gi->ED_GetEdict(i);
+        actors += e && !e->free && e->classname;
+    }
+    w.Int(actors);
+    for (int i = 0; i < globals->maxActors; i++) {
+        Edict *e = gi->ED_GetEdict(i);
+        if (!e || e->free || !e->classname)
+            continue;
+        w.Text(e->classname);
+        w.Text(e->targetname);
+        w.Text(e->target);
+        w.Text(e->think);
+        w.Vec(e->origin);
+        w.Vec(e->angles);
+        w.Vec(e->velocity);
+        w.Vec(e->avelocity);
+        w.Int(e->movetype);
+        w.Int(e->solid);
+        w.Float(e->collision_radius);
+        w.Float(e->gravity);
+        w.Float(e->friction);
+        w.Float(e->health);
+        w.Float(e->nextthink);
+        w.Int(e->flags);
+        w.Int(e->iuser1);
+        w.Int(e->iuser2);
+        const ActorData *data = (const ActorData *)e->private_data;
+        w.Float(data ? data->spawnTime : 0.0f);
+    }
+    uint8_t header[12];
+    memcpy(header, SAVE_MAGIC, 4);
+    Writer h;
+    h.Int(SAVE_VERSION);
+    h.Int(w.size);
+    memcpy(header + 4, h.bytes, 8);
+    return gi->FS_WriteFile(file, header, sizeof(header)) == (int)sizeof(header) &&
+           (w.size == 0 || gi->FS_WriteFile(file, w.bytes, w.size) == w.size);
 }
 
-// The block: "SGAM", version, experience, levels entered; little-endian int32 fields.
-static bool G_SaveGame(FsFile *file, WorldDesc *)
+static bool G_LoadBlock(Reader &r, WorldDesc *world, void (*progress)(int))
 {
-    uint8_t block[16];
-    memcpy(block, SAVE_MAGIC, 4);
-    G_PutInt(block + 4, SAVE_VERSION);
-    G_PutInt(block + 8, experience);
-    G_PutInt(block + 12, levelsEntered);
-    return gi->FS_WriteFile(file, block, sizeof(block)) == (int)sizeof(block);
+    experience = r.Int();
+    levelsEntered = r.Int();
+    gi->Mem_FreeString(&globals->levelname);
+    globals->levelname = r.Copy();
+    for (int i = 0; i < WORLD_TEXTS; i++) {
+        char **text = G_WorldTexts(world, i);
+        gi->Mem_FreeString(text);
+        *text = r.Copy();
+    }
+    world->defaultLayer = r.Int();
+    world->height = r.Float();
+    for (int i = 0; i < WORLD_VECS; i++)
+        r.Vec(G_WorldVec(world, i));
+    world->luminaryType = (uint8_t)r.Int();
+    world->levelType = r.Int();
+    int32_t plants = r.Int();
+    if (!r.ok || plants < 0 || plants > 4096)
+        return false;
+    for (int32_t i = 0; i < plants; i++) {
+        char *name = r.Copy(), *model = r.Copy(), *texture = r.Copy(), *texture2 = r.Copy();
+        int32_t frames = r.Int();
+        bool ok = r.ok && name && texture;
+        if (ok)
+            gi->Engine_AddVegetation(name, model, texture, texture2, frames);
+        gi->Mem_FreeString(&name);
+        gi->Mem_FreeString(&model);
+        gi->Mem_FreeString(&texture);
+        gi->Mem_FreeString(&texture2);
+        if (!ok)
+            return false;
+    }
+    int32_t count = r.Int();
+    if (!r.ok || count < 0 || count > 1024)
+        return false;
+    for (int32_t i = 0; i < count; i++) {
+        char *classname = r.Copy();
+        Edict *e = classname ? gi->A_CreateActor(classname) : nullptr;
+        gi->Mem_FreeString(&classname);
+        if (!e)
+            return false;
+        gi->Mem_FreeString(&e->targetname);
+        e->targetname = r.Copy();
+        gi->Mem_FreeString(&e->target);
+        e->target = r.Copy();
+        gi->Mem_FreeString(&e->think);
+        e->think = r.Copy();
+        r.Vec(e->origin);
+        r.Vec(e->angles);
+        r.Vec(e->velocity);
+        r.Vec(e->avelocity);
+        e->movetype = (uint8_t)r.Int();
+        e->solid = (uint8_t)r.Int();
+        e->collision_radius = r.Float();
+        e->gravity = r.Float();
+        e->friction = r.Float();
+        e->health = r.Float();
+        e->nextthink = r.Float();
+        e->flags = r.Int();
+        e->iuser1 = r.Int();
+        e->iuser2 = r.Int();
+        float spawnTime = r.Float();
+        if (ActorData *data = (ActorData *)e->private_data)
+            data->spawnTime = spawnTime;
+        if (!r.ok)
+            return false;
+        if (G_Is(e, "info_player_start")) {
+            const float eye[3] = {0, 0, 64};
+            gi->Engine_SetView(e, eye);
+        }
+        if (progress)
+            progress((i + 1) * 100 / count);
+    }
+    return r.ok && r.p == r.end;
 }
 
-static bool G_LoadGame(FsFile *file, WorldDesc *, void (*progress)(int))
+static bool G_LoadGame(FsFile *file, WorldDesc *world, void (*progress)(int))
 {
-    uint8_t block[16];
-    if (gi->FS_ReadFile(file, block, sizeof(block)) != (int)sizeof(block) || memcmp(block, SAVE_MAGIC, 4) != 0 ||
-        G_GetInt(block + 4) != SAVE_VERSION) {
+    uint8_t header[12];
+    if (gi->FS_ReadFile(file, header, sizeof(header)) != (int)sizeof(header) || memcmp(header, SAVE_MAGIC, 4) != 0) {
         gi->Con_Printf("^1The saved game block is not one of this game\n");
         return false;
     }
-    experience = G_GetInt(block + 8);
-    levelsEntered = G_GetInt(block + 12);
-    if (progress)
-        progress(100);
+    Reader h{header + 4, header + 12, true};
+    int32_t version = h.Int(), size = h.Int();
+    if (version != SAVE_VERSION || size < 0 || size > SAVE_MAX_BLOCK) {
+        gi->Con_Printf("^1The saved game block is not one of this game\n");
+        return false;
+    }
+    uint8_t *payload = (uint8_t *)malloc((size_t)size + 1);
+    if (size > 0 && gi->FS_ReadFile(file, payload, size) != size) {
+        free(payload);
+        gi->Con_Printf("^1The saved game block is cut short\n");
+        return false;
+    }
+    Reader r{payload, payload + size, true};
+    bool loaded = G_LoadBlock(r, world, progress);
+    free(payload);
+    if (!loaded) {
+        gi->Con_Printf("^1The saved game block is damaged\n");
+        return false;
+    }
     return true;
+}
+
+static void G_LeaveLevel()
+{
+    gi->Con_Printf("sample game: leaving %s\n", globals->levelname ? globals->levelname : "no level");
 }
 
 static void G_EnterLevel()
 {
     levelsEntered++;
+    gi->Con_Printf("sample game: entered level %d\n", levelsEntered);
+}
+
+// The player looks around with the mouse: yaw and pitch, 0.2 degrees per pixel.
+static void G_MouseInput(int dx, int dy)
+{
+    Edict *player = gi->A_FindByClassName(nullptr, "info_player_start");
+    if (!player)
+        return;
+    player->angles[1] -= dx * 0.2f;
+    player->angles[0] += dy * 0.2f;
+    if (player->angles[0] > 89)
+        player->angles[0] = 89;
+    if (player->angles[0] < -89)
+        player->angles[0] = -89;
 }
 
 static void G_AddExperiencePoints(int points)
@@ -161,14 +557,21 @@ GAME_EXPORT int Initialize(GameImports *imports, GlobalVars *engineGlobals, Game
     globals = engineGlobals;
     experience = 0;
     levelsEntered = 0;
+    fallersCreated = 0;
 
+    exports->pfnThink = G_Think;
     exports->pfnPrecache = G_Precache;
     exports->pfnSpawn = G_Spawn;
+    exports->pfnTouch = G_Touch;
+    exports->pfnUse = G_Use;
     exports->pfnKeyValue = G_KeyValue;
     exports->pfnRemoveActor = G_RemoveActor;
     exports->pfnSaveGame = G_SaveGame;
     exports->pfnLoadGame = G_LoadGame;
+    exports->pfnClearLevel = G_ClearLevel;
+    exports->pfnMouseInput = G_MouseInput;
     exports->pfnEdictFreed = G_EdictFreed;
+    exports->pfnLeaveLevel = G_LeaveLevel;
     exports->pfnEnterLevel = G_EnterLevel;
     exports->pfnQueryPlayerStats = G_QueryPlayerStats;
     exports->pfnNotifyMessage = G_NotifyMessage;

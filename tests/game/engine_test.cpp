@@ -166,6 +166,12 @@ TEST_F(EngineGameInfo, KeysAndVersions)
         {"VERSION 1.5 // the rest is a comment\nGame x", 1, 5, 0, 0, "x"},
         {"version 2.0 unknown skipped game last", 2, 0, 0, 0, "last"},
         {"game", 0, 0, 0, 0, ""},
+        // Refused with a warning: no finite number from 0 up, or tenths beyond
+        // the int range.
+        {"version 1e30 gameversion -1", 0, 0, 0, 0, ""},
+        {"version nan gameversion inf", 0, 0, 0, 0, ""},
+        {"version -0.5 gameversion 214748368", 0, 0, 0, 0, ""},
+        {"version 21474836 gameversion 0.1", 21474836, 0, 0, 1, ""},
     };
     for (const Case &c : cases) {
         testutil::WriteFile(GamePath("gameinfo.txt"), c.text);
@@ -176,6 +182,16 @@ TEST_F(EngineGameInfo, KeysAndVersions)
         EXPECT_EQ(gameInfo.gameVersionMinor, c.gameMinor) << c.text;
         EXPECT_STREQ(gameInfo.game, c.game) << c.text;
     }
+
+    testutil::WriteFile(GamePath("gameinfo.txt"), "gamedir mymod author Me gamedll dlls/g.dll cldll dlls/c.dll "
+                                                  "local local_x.txt game G");
+    ASSERT_TRUE(Engine_LoadGameInfo());
+    EXPECT_STREQ(gameInfo.gamedir, "mymod");
+    EXPECT_STREQ(gameInfo.author, "Me");
+    EXPECT_STREQ(gameInfo.gamedll, "dlls/g.dll");
+    EXPECT_STREQ(gameInfo.cldll, "dlls/c.dll");
+    EXPECT_STREQ(gameInfo.local, "local_x.txt");
+    EXPECT_STREQ(gameInfo.game, "G");
 
     // A value longer than 127 characters keeps its first 127.
     std::string author(200, 'a');

@@ -99,7 +99,7 @@ TEST(Spine, StartupLevelCommandRunsAtTheFirstFrame)
 {
     Install inst;
     Process p = StartEngine(inst, {"-log", "-anotherinstance", "+level", "x", "+r_displayWidth", "640"});
-    const std::string levelRan = "level: levels and saves are not available in this build\n";
+    const std::string levelRan = "Level change failed: couldn't load script \"x\"\n";
     for (int t = 0; t < 20000 && ReadFile(inst.Path("Dravikon.log")).find(levelRan) == std::string::npos; t += 50)
         usleep(50000);
     RunResult r = FinishEngine(p, 30000, 1);

@@ -1,0 +1,33 @@
+-- The sample game's demo level: a ground, two actors that fall onto it (one lands on a
+-- trigger that switches a lamp on), a prop and the player's start.
+
+function CreateWorld()
+	if world then
+		local w = world()
+		w.levelTitle = "#Level_Demo"
+		w.skyname = "sky/sample_sky"
+		w.lightDiffuse = vector(1, 0.95, 0.9)
+		w.lightAmbient = vector(0.3, 0.3, 0.35)
+	end
+end
+
+function CreateActors()
+	CreateActor("info_player_start")
+	CreateActor("sample_ground")
+	CreateActor("sample_faller")
+	CreateActor("sample_faller")
+	CreateActor("sample_trigger")
+	CreateActor("sample_lamp")
+	CreateActor("sample_prop")
+end
+
+-- Once per game: the flag survives saves, loads and level changes.
+function FirstFrame()
+	if flags then
+		flags.SetInteger("demo_visits", flags.GetInteger("demo_visits") + 1)
+	end
+end
+
+function PreTravel()
+	ConPrint("Leaving the demo level")
+end
