@@ -399,8 +399,7 @@ void Engine_Publish()
     INET_Publish(&record);
 }
 
-void Engine_AddVegetation(const char *name, const char *model, const char *texture, const char *texture2,
-                          int frames)
+void Engine_AddVegetation(const char *name, const char *model, const char *texture, const char *texture2, int frames)
 {
     VegetationRecord *record = (VegetationRecord *)Mem_Alloc(sizeof(VegetationRecord));
     record->name = Mem_CopyString(name);
@@ -438,8 +437,8 @@ void Engine_SetLevelType(int levelType)
 
 void Engine_FreeWorldDesc()
 {
-    char **texts[] = {&worldDesc.texture1,   &worldDesc.texture2,   &worldDesc.texture3, &worldDesc.detailmap1,
-                      &worldDesc.detailmap2, &worldDesc.detailmap3, &worldDesc.water1,   &worldDesc.water2,
+    char **texts[] = {&worldDesc.texture1,   &worldDesc.texture2,   &worldDesc.texture3,  &worldDesc.detailmap1,
+                      &worldDesc.detailmap2, &worldDesc.detailmap3, &worldDesc.water1,    &worldDesc.water2,
                       &worldDesc.skyname,    &worldDesc.landscape,  &worldDesc.levelTitle};
     for (char **text : texts)
         Mem_FreeString(text);

@@ -27,8 +27,7 @@ void Engine_RegisterGlobals(int progressEnd);
 void Engine_RegisterLevel(int progressStart, int progressRange, bool withSounds);
 void Engine_FreeVegetation();
 // Prepends a record with copies of the texts; model and texture2 may be NULL.
-void Engine_AddVegetation(const char *name, const char *model, const char *texture, const char *texture2,
-                          int frames);
+void Engine_AddVegetation(const char *name, const char *model, const char *texture, const char *texture2, int frames);
 // levelType while the level's resources are registered, else 0.
 int Engine_GetLevelType();
 void Engine_SetLevelType(int levelType);

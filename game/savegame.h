@@ -5,9 +5,9 @@
 #include <cstdint>
 
 enum {
-  SAVE_SNAPSHOT_SIZE = 256,
-  SAVE_SNAPSHOT_BYTES = SAVE_SNAPSHOT_SIZE * SAVE_SNAPSHOT_SIZE * 3,
-  SAVE_PATH_MAX = 260,
+    SAVE_SNAPSHOT_SIZE = 256,
+    SAVE_SNAPSHOT_BYTES = SAVE_SNAPSHOT_SIZE * SAVE_SNAPSHOT_SIZE * 3,
+    SAVE_PATH_MAX = 260,
 };
 
 // "save/" + name, with ".sav" when the name holds no "."; false (and nothing

@@ -21,282 +21,287 @@ int nextHandle;
 int mouseInputs;
 bool worldSetsBounds;
 
-int16_t Rec_RegisterTexture(const char *name, int flags) {
-  reCalls.push_back("tex " + std::string(name) + " " + std::to_string(flags));
-  return (int16_t)nextHandle++;
+int16_t Rec_RegisterTexture(const char *name, int flags)
+{
+    reCalls.push_back("tex " + std::string(name) + " " + std::to_string(flags));
+    return (int16_t)nextHandle++;
 }
 
-int16_t Rec_RegisterModel(const char *name) {
-  reCalls.push_back("model " + std::string(name));
-  return (int16_t)nextHandle++;
+int16_t Rec_RegisterModel(const char *name)
+{
+    reCalls.push_back("model " + std::string(name));
+    return (int16_t)nextHandle++;
 }
 
-bool Rec_RegisterSky(const char *name) {
-  reCalls.push_back("sky " + std::string(name));
-  return true;
+bool Rec_RegisterSky(const char *name)
+{
+    reCalls.push_back("sky " + std::string(name));
+    return true;
 }
 
-void Rec_RegisterWorld(const char *landscape, const uint16_t textures[3],
-                       const uint16_t details[3], int layer,
-                       const uint16_t water[2], float *mins, float *maxs) {
-  std::string call = "world " + std::string(landscape ? landscape : "(none)");
-  for (int i = 0; i < 3; i++)
-    call += " " + std::to_string(textures[i]);
-  for (int i = 0; i < 3; i++)
-    call += " " + std::to_string(details[i]);
-  call += " " + std::to_string(layer) + " " + std::to_string(water[0]) + " " +
-          std::to_string(water[1]);
-  reCalls.push_back(call);
-  if (worldSetsBounds) {
-    mins[0] = -1000, mins[1] = -1000, mins[2] = -100;
-    maxs[0] = 1000, maxs[1] = 3000, maxs[2] = 100;
-  }
+void Rec_RegisterWorld(const char *landscape, const uint16_t textures[3], const uint16_t details[3], int layer,
+                       const uint16_t water[2], float *mins, float *maxs)
+{
+    std::string call = "world " + std::string(landscape ? landscape : "(none)");
+    for (int i = 0; i < 3; i++)
+        call += " " + std::to_string(textures[i]);
+    for (int i = 0; i < 3; i++)
+        call += " " + std::to_string(details[i]);
+    call += " " + std::to_string(layer) + " " + std::to_string(water[0]) + " " + std::to_string(water[1]);
+    reCalls.push_back(call);
+    if (worldSetsBounds) {
+        mins[0] = -1000, mins[1] = -1000, mins[2] = -100;
+        maxs[0] = 1000, maxs[1] = 3000, maxs[2] = 100;
+    }
 }
 
-void Rec_LoadVegetation(const char *name, int16_t model, int16_t texture,
-                        int16_t texture2, int frames) {
-  reCalls.push_back("veg " + std::string(name) + " " + std::to_string(model) +
-                    " " + std::to_string(texture) + " " +
-                    std::to_string(texture2) + " " + std::to_string(frames));
+void Rec_LoadVegetation(const char *name, int16_t model, int16_t texture, int16_t texture2, int frames)
+{
+    reCalls.push_back("veg " + std::string(name) + " " + std::to_string(model) + " " + std::to_string(texture) + " " +
+                      std::to_string(texture2) + " " + std::to_string(frames));
 }
 
-void Rec_BeginRegistration(bool global) {
-  reCalls.push_back(global ? "begin global" : "begin level");
+void Rec_BeginRegistration(bool global)
+{
+    reCalls.push_back(global ? "begin global" : "begin level");
 }
 
-void Rec_EndRegistration() { reCalls.push_back("end"); }
+void Rec_EndRegistration()
+{
+    reCalls.push_back("end");
+}
 
 // The progress values the loading frames showed, each once (prints draw frames
 // as well).
-void Rec_BeginFrame(int, int, bool) {
-  int p = Con_GetLoadingProgress();
-  if (progressFrames.empty() || progressFrames.back() != p)
-    progressFrames.push_back(p);
+void Rec_BeginFrame(int, int, bool)
+{
+    int p = Con_GetLoadingProgress();
+    if (progressFrames.empty() || progressFrames.back() != p)
+        progressFrames.push_back(p);
 }
 
-void Rec_Precache(Edict *) {
-  levelTypeDuringPrecache.push_back(Engine_GetLevelType());
+void Rec_Precache(Edict *)
+{
+    levelTypeDuringPrecache.push_back(Engine_GetLevelType());
 }
 
-void Rec_MouseInput(int, int) { mouseInputs++; }
+void Rec_MouseInput(int, int)
+{
+    mouseInputs++;
+}
 
 class HostTest : public CmdFixture {
-protected:
-  void SetUp() override {
-    CmdFixture::SetUp();
-    Cvar_Register("in_showCursor", "1", 0);
-    Cvar_Register("r_displayWidth", "800", 0);
-    Cvar_Register("r_displayHeight", "600", 0);
-    ED_Init();
-    memset(&rendererExports, 0, sizeof(rendererExports));
-    rendererExports.RegisterTexture = Rec_RegisterTexture;
-    rendererExports.RE_RegisterModel = Rec_RegisterModel;
-    rendererExports.RE_RegisterSky = Rec_RegisterSky;
-    rendererExports.RE_RegisterWorld = Rec_RegisterWorld;
-    rendererExports.LoadVegetation = Rec_LoadVegetation;
-    rendererExports.RE_BeginRegistration = Rec_BeginRegistration;
-    rendererExports.RE_EndRegistration = Rec_EndRegistration;
-    rendererExports.RE_BeginFrame = Rec_BeginFrame;
-    memset(&gameExports, 0, sizeof(gameExports));
-    gameExports.pfnPrecache = Rec_Precache;
-    gameExports.pfnMouseInput = Rec_MouseInput;
-    Con_SetRegistered(true);
-    Con_SetLoadingProgress(-1);
-    Engine_ResetWorldDesc();
-    reCalls.clear();
-    progressFrames.clear();
-    levelTypeDuringPrecache.clear();
-    nextHandle = 10;
-    mouseInputs = 0;
-    worldSetsBounds = false;
-  }
+  protected:
+    void SetUp() override
+    {
+        CmdFixture::SetUp();
+        Cvar_Register("in_showCursor", "1", 0);
+        Cvar_Register("r_displayWidth", "800", 0);
+        Cvar_Register("r_displayHeight", "600", 0);
+        ED_Init();
+        memset(&rendererExports, 0, sizeof(rendererExports));
+        rendererExports.RegisterTexture = Rec_RegisterTexture;
+        rendererExports.RE_RegisterModel = Rec_RegisterModel;
+        rendererExports.RE_RegisterSky = Rec_RegisterSky;
+        rendererExports.RE_RegisterWorld = Rec_RegisterWorld;
+        rendererExports.LoadVegetation = Rec_LoadVegetation;
+        rendererExports.RE_BeginRegistration = Rec_BeginRegistration;
+        rendererExports.RE_EndRegistration = Rec_EndRegistration;
+        rendererExports.RE_BeginFrame = Rec_BeginFrame;
+        memset(&gameExports, 0, sizeof(gameExports));
+        gameExports.pfnPrecache = Rec_Precache;
+        gameExports.pfnMouseInput = Rec_MouseInput;
+        Con_SetRegistered(true);
+        Con_SetLoadingProgress(-1);
+        Engine_ResetWorldDesc();
+        reCalls.clear();
+        progressFrames.clear();
+        levelTypeDuringPrecache.clear();
+        nextHandle = 10;
+        mouseInputs = 0;
+        worldSetsBounds = false;
+    }
 
-  void TearDown() override {
-    Con_SetRegistered(false);
-    Engine_FreeWorldDesc();
-    Engine_FreeVegetation();
-    ED_Shutdown();
-    memset(&rendererExports, 0, sizeof(rendererExports));
-    memset(&gameExports, 0, sizeof(gameExports));
-    host.resourcesRegistered = false;
-    CmdFixture::TearDown();
-  }
+    void TearDown() override
+    {
+        Con_SetRegistered(false);
+        Engine_FreeWorldDesc();
+        Engine_FreeVegetation();
+        ED_Shutdown();
+        memset(&rendererExports, 0, sizeof(rendererExports));
+        memset(&gameExports, 0, sizeof(gameExports));
+        host.resourcesRegistered = false;
+        CmdFixture::TearDown();
+    }
 
-  static void Actors(int n) {
-    for (int i = 0; i < n; i++)
-      ED_Alloc();
-  }
+    static void Actors(int n)
+    {
+        for (int i = 0; i < n; i++)
+            ED_Alloc();
+    }
 };
 
-TEST_F(HostTest, RegistersTheLevelDescription) {
-  worldDesc.defaultLayer = 1;
-  worldDesc.texture1 = Mem_CopyString("t1");
-  worldDesc.texture2 = Mem_CopyString("t2");
-  worldDesc.texture3 = Mem_CopyString("t3");
-  worldDesc.detailmap1 = Mem_CopyString("d1");
-  worldDesc.detailmap3 = Mem_CopyString("d3");
-  worldDesc.water2 = Mem_CopyString("w2");
-  worldDesc.skyname = Mem_CopyString("sky1");
-  worldDesc.landscape = Mem_CopyString("land");
-  Engine_AddVegetation("grass", nullptr, "g1", nullptr, 4);
-  Engine_AddVegetation("bush", "m_bush", "b1", "b2", 0);
-  Engine_RegisterLevel(5, 85, false);
-
-  // The layers that are not the default one carry 0x800; the detail map 2 and
-  // water 1 are not set.
-  const std::vector<std::string> expected = {
-      "begin level",
-      "tex t1 2049",
-      "tex t2 1",
-      "tex t3 2049",
-      "tex d1 2059",
-      "tex d3 2059",
-      "tex w2 1029",
-      "sky sky1",
-      "world land 10 11 12 13 65535 14 1 65535 15",
-      "model m_bush",
-      "tex b1 1",
-      "tex b2 5",
-      "veg bush 16 17 18 0",
-      "tex g1 1",
-      "veg grass -1 19 -1 4",
-      "end",
-  };
-  EXPECT_EQ(reCalls, expected);
-  EXPECT_TRUE(host.resourcesRegistered);
-}
-
-TEST_F(HostTest, WidensTheBoundsAndDerivesTheHeight) {
-  struct Case {
-    const char *landscape;
-    bool rendererBounds;
-    float height;
-    float mins[3], maxs[3];
-    float endHeight;
-  } cases[] = {
-      // Unchanged bounds: 4608 by 5136 after widening; the larger extent is the
-      // height.
-      {nullptr, false, -1, {-2304, -1280, -1024}, {2304, 3856, 2568}, 5136},
-      {"land", true, -1, {-1256, -1256, -100}, {1256, 3256, 2256}, 4512},
-      {"land", true, 800, {-1256, -1256, -100}, {1256, 3256, 400}, 800},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.height);
-    Engine_ResetWorldDesc();
-    worldDesc.landscape = c.landscape ? Mem_CopyString(c.landscape) : nullptr;
-    worldDesc.height = c.height;
-    worldSetsBounds = c.rendererBounds;
-    reCalls.clear();
+TEST_F(HostTest, RegistersTheLevelDescription)
+{
+    worldDesc.defaultLayer = 1;
+    worldDesc.texture1 = Mem_CopyString("t1");
+    worldDesc.texture2 = Mem_CopyString("t2");
+    worldDesc.texture3 = Mem_CopyString("t3");
+    worldDesc.detailmap1 = Mem_CopyString("d1");
+    worldDesc.detailmap3 = Mem_CopyString("d3");
+    worldDesc.water2 = Mem_CopyString("w2");
+    worldDesc.skyname = Mem_CopyString("sky1");
+    worldDesc.landscape = Mem_CopyString("land");
+    Engine_AddVegetation("grass", nullptr, "g1", nullptr, 4);
+    Engine_AddVegetation("bush", "m_bush", "b1", "b2", 0);
     Engine_RegisterLevel(5, 85, false);
-    EXPECT_EQ(
-        reCalls[1],
-        c.landscape
-            ? "world land 65535 65535 65535 65535 65535 65535 0 65535 65535"
-            : "world (none) 65535 65535 65535 65535 65535 65535 0 65535 65535");
-    for (int k = 0; k < 3; k++) {
-      EXPECT_FLOAT_EQ(gv.levelMins[k], c.mins[k]) << k;
-      EXPECT_FLOAT_EQ(gv.levelMaxs[k], c.maxs[k]) << k;
-    }
-    EXPECT_FLOAT_EQ(worldDesc.height, c.endHeight);
-  }
+
+    // The layers that are not the default one carry 0x800; the detail map 2 and
+    // water 1 are not set.
+    const std::vector<std::string> expected = {
+        "begin level",
+        "tex t1 2049",
+        "tex t2 1",
+        "tex t3 2049",
+        "tex d1 2059",
+        "tex d3 2059",
+        "tex w2 1029",
+        "sky sky1",
+        "world land 10 11 12 13 65535 14 1 65535 15",
+        "model m_bush",
+        "tex b1 1",
+        "tex b2 5",
+        "veg bush 16 17 18 0",
+        "tex g1 1",
+        "veg grass -1 19 -1 4",
+        "end",
+    };
+    EXPECT_EQ(reCalls, expected);
+    EXPECT_TRUE(host.resourcesRegistered);
 }
 
-TEST_F(HostTest, ProgressFollowsTheSteps) {
-  struct Case {
-    int actors;
-    bool everything;
-    std::vector<int> frames;
-  } cases[] = {
-      // step = 85 / 112 = 0: the bar stays at 5 until the precache follows the
-      // edicts to 90.
-      {100, false, {5}},
-      // step = 85 / 16 = 5: loading picture, 3 + 3 textures, 2 water, sky,
-      // world, one plant, the
-      // game's registration; the 15 left are shared out over the three edicts.
-      {3,
-       true,
-       {5, 10, 20, 25, 30, 35, 40, 45, 50, 55, 60, 65, 70, 75, 80, 85, 90}},
-  };
-  for (Case &c : cases) {
-    SCOPED_TRACE(c.actors);
-    ED_Clear();
-    Engine_ResetWorldDesc();
-    Engine_FreeVegetation();
-    Con_SetLoadingProgress(5);
-    host.resourcesRegistered =
-        false; // as during a level change: prints draw frames
-    progressFrames.clear();
-    Actors(c.actors);
-    if (c.everything) {
-      char **texts[] = {&worldDesc.texture1,   &worldDesc.texture2,
-                        &worldDesc.texture3,   &worldDesc.detailmap1,
-                        &worldDesc.detailmap2, &worldDesc.detailmap3,
-                        &worldDesc.water1,     &worldDesc.water2,
-                        &worldDesc.skyname,    &worldDesc.landscape};
-      for (char **t : texts)
-        *t = Mem_CopyString("x");
-      Engine_AddVegetation("grass", nullptr, "g", nullptr, 1);
-    } else {
-      for (int i = 0; i < 100; i++)
-        c.frames.push_back(5 + (i + 1) * 85 / 100);
-      c.frames.erase(std::unique(c.frames.begin(), c.frames.end()),
-                     c.frames.end());
+TEST_F(HostTest, WidensTheBoundsAndDerivesTheHeight)
+{
+    struct Case {
+        const char *landscape;
+        bool rendererBounds;
+        float height;
+        float mins[3], maxs[3];
+        float endHeight;
+    } cases[] = {
+        // Unchanged bounds: 4608 by 5136 after widening; the larger extent is the
+        // height.
+        {nullptr, false, -1, {-2304, -1280, -1024}, {2304, 3856, 2568}, 5136},
+        {"land", true, -1, {-1256, -1256, -100}, {1256, 3256, 2256}, 4512},
+        {"land", true, 800, {-1256, -1256, -100}, {1256, 3256, 400}, 800},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.height);
+        Engine_ResetWorldDesc();
+        worldDesc.landscape = c.landscape ? Mem_CopyString(c.landscape) : nullptr;
+        worldDesc.height = c.height;
+        worldSetsBounds = c.rendererBounds;
+        reCalls.clear();
+        Engine_RegisterLevel(5, 85, false);
+        EXPECT_EQ(reCalls[1], c.landscape ? "world land 65535 65535 65535 65535 65535 65535 0 65535 65535"
+                                          : "world (none) 65535 65535 65535 65535 65535 65535 0 65535 65535");
+        for (int k = 0; k < 3; k++) {
+            EXPECT_FLOAT_EQ(gv.levelMins[k], c.mins[k]) << k;
+            EXPECT_FLOAT_EQ(gv.levelMaxs[k], c.maxs[k]) << k;
+        }
+        EXPECT_FLOAT_EQ(worldDesc.height, c.endHeight);
     }
-    Engine_RegisterLevel(5, 85, true);
-    EXPECT_EQ(progressFrames, c.frames);
-    EXPECT_EQ(Con_GetLoadingProgress(), 90);
-  }
+}
+
+TEST_F(HostTest, ProgressFollowsTheSteps)
+{
+    struct Case {
+        int actors;
+        bool everything;
+        std::vector<int> frames;
+    } cases[] = {
+        // step = 85 / 112 = 0: the bar stays at 5 until the precache follows the
+        // edicts to 90.
+        {100, false, {5}},
+        // step = 85 / 16 = 5: loading picture, 3 + 3 textures, 2 water, sky,
+        // world, one plant, the
+        // game's registration; the 15 left are shared out over the three edicts.
+        {3, true, {5, 10, 20, 25, 30, 35, 40, 45, 50, 55, 60, 65, 70, 75, 80, 85, 90}},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.actors);
+        ED_Clear();
+        Engine_ResetWorldDesc();
+        Engine_FreeVegetation();
+        Con_SetLoadingProgress(5);
+        host.resourcesRegistered = false; // as during a level change: prints draw frames
+        progressFrames.clear();
+        Actors(c.actors);
+        if (c.everything) {
+            char **texts[] = {&worldDesc.texture1,   &worldDesc.texture2,   &worldDesc.texture3, &worldDesc.detailmap1,
+                              &worldDesc.detailmap2, &worldDesc.detailmap3, &worldDesc.water1,   &worldDesc.water2,
+                              &worldDesc.skyname,    &worldDesc.landscape};
+            for (char **t : texts)
+                *t = Mem_CopyString("x");
+            Engine_AddVegetation("grass", nullptr, "g", nullptr, 1);
+        } else {
+            for (int i = 0; i < 100; i++)
+                c.frames.push_back(5 + (i + 1) * 85 / 100);
+            c.frames.erase(std::unique(c.frames.begin(), c.frames.end()), c.frames.end());
+        }
+        Engine_RegisterLevel(5, 85, true);
+        EXPECT_EQ(progressFrames, c.frames);
+        EXPECT_EQ(Con_GetLoadingProgress(), 90);
+    }
 }
 
 // The level type reads 0 until the registration is over; type 0 then hides the
 // cursor.
-TEST_F(HostTest, LevelTypeAfterRegistration) {
-  for (int type : {0, 1, 2}) {
-    SCOPED_TRACE(type);
-    ED_Clear();
-    Actors(1);
-    levelTypeDuringPrecache.clear();
-    Cvar_ForceSet("in_showCursor", "1");
-    Engine_SetLevelType(type);
-    Engine_RegisterLevel(5, 85, false);
-    EXPECT_EQ(levelTypeDuringPrecache, std::vector<int>{0});
-    EXPECT_EQ(Engine_GetLevelType(), type);
-    EXPECT_EQ(Cvar_GetInteger("in_showCursor"), type == 0 ? 0 : 1);
-  }
+TEST_F(HostTest, LevelTypeAfterRegistration)
+{
+    for (int type : {0, 1, 2}) {
+        SCOPED_TRACE(type);
+        ED_Clear();
+        Actors(1);
+        levelTypeDuringPrecache.clear();
+        Cvar_ForceSet("in_showCursor", "1");
+        Engine_SetLevelType(type);
+        Engine_RegisterLevel(5, 85, false);
+        EXPECT_EQ(levelTypeDuringPrecache, std::vector<int>{0});
+        EXPECT_EQ(Engine_GetLevelType(), type);
+        EXPECT_EQ(Cvar_GetInteger("in_showCursor"), type == 0 ? 0 : 1);
+    }
 }
 
-TEST_F(HostTest, MouseMovesTheCursorOrReachesTheGame) {
-  struct Case {
-    int showCursor;
-    int focus;
-    int startX, startY, dx, dy;
-    int x, y; // -1: the window centre
-    int inputs;
-  } cases[] = {
-      {1, FOCUS_GAME, 790, 10, 100, -50, 799, 0, 0},
-      {1, FOCUS_UI, 400, 300, -5, 7, 395, 307, 0},
-      {1, FOCUS_GAME, 10, 590, -20, 20, 0, 599, 0},
-      {0, FOCUS_GAME, 5, 5, 3, 3, -1, -1, 1},
-      {0, FOCUS_GAME_PARTIAL, 5, 5, 3, 3, -1, -1, 1},
-      {0, FOCUS_PAUSED, 5, 5, 3, 3, -1, -1, 0},
-      {0, FOCUS_UI, 5, 5, 3, 3, -1, -1, 0},
-  };
-  int centreX, centreY;
-  IN_GetWindowCentre(&centreX, &centreY);
-  for (const Case &c : cases) {
-    SCOPED_TRACE(testing::Message()
-                 << c.showCursor << " " << c.focus << " " << c.dx);
-    Cvar_ForceSetInteger("in_showCursor", c.showCursor);
-    gv.focus = c.focus;
-    in_cursorX = c.startX;
-    in_cursorY = c.startY;
-    mouseInputs = 0;
-    Engine_MouseEvent(c.dx, c.dy);
-    EXPECT_EQ(in_cursorX, c.x < 0 ? centreX : c.x);
-    EXPECT_EQ(in_cursorY, c.y < 0 ? centreY : c.y);
-    EXPECT_EQ(mouseInputs, c.inputs);
-  }
-  gv.focus = FOCUS_GAME;
+TEST_F(HostTest, MouseMovesTheCursorOrReachesTheGame)
+{
+    struct Case {
+        int showCursor;
+        int focus;
+        int startX, startY, dx, dy;
+        int x, y; // -1: the window centre
+        int inputs;
+    } cases[] = {
+        {1, FOCUS_GAME, 790, 10, 100, -50, 799, 0, 0},  {1, FOCUS_UI, 400, 300, -5, 7, 395, 307, 0},
+        {1, FOCUS_GAME, 10, 590, -20, 20, 0, 599, 0},   {0, FOCUS_GAME, 5, 5, 3, 3, -1, -1, 1},
+        {0, FOCUS_GAME_PARTIAL, 5, 5, 3, 3, -1, -1, 1}, {0, FOCUS_PAUSED, 5, 5, 3, 3, -1, -1, 0},
+        {0, FOCUS_UI, 5, 5, 3, 3, -1, -1, 0},
+    };
+    int centreX, centreY;
+    IN_GetWindowCentre(&centreX, &centreY);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.showCursor << " " << c.focus << " " << c.dx);
+        Cvar_ForceSetInteger("in_showCursor", c.showCursor);
+        gv.focus = c.focus;
+        in_cursorX = c.startX;
+        in_cursorY = c.startY;
+        mouseInputs = 0;
+        Engine_MouseEvent(c.dx, c.dy);
+        EXPECT_EQ(in_cursorX, c.x < 0 ? centreX : c.x);
+        EXPECT_EQ(in_cursorY, c.y < 0 ? centreY : c.y);
+        EXPECT_EQ(mouseInputs, c.inputs);
+    }
+    gv.focus = FOCUS_GAME;
 }
 
 } // namespace
