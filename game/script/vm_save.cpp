@@ -170,10 +170,10 @@ bool VM_Save(FsFile *file)
         Sys_Error("VM_Save - bad file handle\n");
     scFile = file;
     scWriteOk = true;
-    ScriptTimer *timer = VM_GetTimer();
+    VMTimer *timer = VM_GetTimer();
     SC_WriteTime(timer->lastFireTime);
     SC_WriteFloat(timer->interval);
-    SC_WriteBuffer(timer->function, sizeof(timer->function));
+    SC_WriteBuffer(timer->name, sizeof(timer->name));
     VM_WriteDeferredCalls();
     int32_t count = 0;
     for (GameFlag *f = VM_GetGameFlags(); f; f = f->next)
@@ -195,7 +195,7 @@ static bool VM_ReadGameFlags()
     int32_t count;
     if (!SC_ReadLong(&count) || count < 0 || count > SC_MAX_RECORDS)
         return false;
-    RemoveAll();
+    VM_RemoveAll();
     for (int32_t i = 0; i < count; i++) {
         char *name;
         int32_t value, expiration;
@@ -219,12 +219,13 @@ bool VM_Restore(FsFile *file)
     if (!file)
         Sys_Error("VM_Restore - bad file handle\n");
     scFile = file;
-    ScriptTimer *timer = VM_GetTimer();
-    ScriptTimer read;
+    VMTimer *timer = VM_GetTimer();
+    VMTimer read;
     bool ok = SC_ReadTime(&read.lastFireTime) && SC_ReadFloat(&read.interval) &&
-              SC_ReadBuffer(read.function, sizeof(read.function));
+              SC_ReadBuffer(read.name, sizeof(read.name));
     if (ok) {
-        read.function[sizeof(read.function) - 1] = 0;
+        // The name is used as a C string: it ends inside its field whatever the file says.
+        read.name[sizeof(read.name) - 1] = 0;
         *timer = read;
     }
     ok = ok && VM_ReadDeferredCalls() && VM_ReadGameFlags();

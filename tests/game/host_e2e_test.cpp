@@ -1,0 +1,136 @@
+// Levels in the real program: Lua level scripts in a temporary game directory, started with
+// "+level" and changed by console commands the scripts queue.
+#include "support/testutil.h"
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace testutil;
+
+namespace {
+
+// Every level of these tests: a ground, two fallers (one lands on the trigger, which switches
+// the lamp on), no wait for a key. Tick runs once per frame from the first VM frame on and
+// prints the frame time; at the game time `at` it queues `then` once per program run.
+std::string LevelScript(const std::string &name, const std::string &then, float at = 1.5f)
+{
+    return "function CreateWorld() ConPrint('CreateWorld " + name +
+           "') world().levelType = 1 end\n"
+           "function CreateActors() ConPrint('CreateActors " +
+           name +
+           "')\n"
+           "  CreateActor('sample_ground') CreateActor('sample_faller') CreateActor('sample_faller')\n"
+           "  CreateActor('sample_trigger') CreateActor('sample_lamp') end\n"
+           "function FirstFrame() ConPrint('FirstFrame " +
+           name +
+           "') end\n"
+           "function InitState() ConPrint('InitState " +
+           name +
+           "') CallFunction('Tick', 0) end\n"
+           "function PreTravel() ConPrint('PreTravel " +
+           name +
+           "') end\n"
+           "function Tick()\n"
+           "  ConPrint('tick " +
+           name +
+           " ' .. globalvars().frametime)\n"
+           "  local done = cvar('t_done_" +
+           name +
+           "')\n"
+           "  if globalvars().time > " +
+           std::to_string(at) + " and done.integer == 0 then done.integer = 1 ConsoleCommand(\"" + then +
+           "\") end\n"
+           "  CallFunction('Tick', 0)\n"
+           "end\n";
+}
+
+void AddScript(const Install &inst, const std::string &name, const std::string &text)
+{
+    WriteFile(inst.Path("base/scripts/" + name + ".lua"), text);
+}
+
+RunResult RunLevel(const Install &inst, const std::vector<std::string> &extra)
+{
+    std::vector<std::string> args = {"-log", "-anotherinstance"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    RunOptions opt;
+    opt.timeoutMs = 40000;
+    return RunEngine(inst, args, opt);
+}
+
+int Count(const std::string &text, const std::string &part)
+{
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        n++;
+    return n;
+}
+
+} // namespace
+
+// The road of a level start, the countdown of five frames, and actors that fall and stop.
+TEST(HostE2E, LevelStartsRunsAndActorsFall)
+{
+    Install inst;
+    AddScript(inst, "a", LevelScript("a", "level; quit", 2.0f));
+    RunResult r = RunLevel(inst, {"+level", "a"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(InOrder(r.output, {"CreateWorld a\n", "CreateActors a\n", "Registering resources...\n",
+                                   "Done registering resources\n", "Lua scripts occupy ", "Game started\n",
+                                   "FirstFrame a\n", "InitState a\n"}))
+        << r.output;
+    // The command's frame and the next four have no frame time: the three frames after the first VM
+    // frame tick with 0, the next one with real time.
+    size_t first = r.output.find("tick a ");
+    ASSERT_NE(first, std::string::npos) << r.output;
+    EXPECT_TRUE(InOrder(r.output.substr(first), {"tick a 0\n", "tick a 0\n", "tick a 0\n", "tick a 0."})) << r.output;
+    EXPECT_EQ(Count(r.output, "tick a 0\n"), 3) << r.output;
+    EXPECT_NE(r.output.find("sample_faller 1 touched sample_trigger\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("sample_lamp switched on by sample_faller\n"), std::string::npos) << r.output;
+    EXPECT_TRUE(InOrder(r.output, {"sample_faller 0 touched sample_ground\n", "sample_faller 0 rests at 0 0 1"}))
+        << r.output;
+    EXPECT_TRUE(InOrder(r.output, {"sample_lamp switched on", "sample_lamp switched off\n"})) << r.output;
+    EXPECT_EQ(Count(r.output, "Game started\n"), 1);
+    EXPECT_NE(r.output.find("level <scriptname> : spawn new game level\n"), std::string::npos) << r.output;
+    EXPECT_NE(ReadFile(inst.Path("Dravikon.log")).find("No memory leaks detected\n"), std::string::npos);
+}
+
+// changelevel: PreTravel, the game library's leave and enter, publishing and the autosave; a
+// level command from a script; a missing script keeps the running level.
+TEST(HostE2E, ChangeLevelTravelsPublishesAndAutosaves)
+{
+    Install inst;
+    AddScript(inst, "a", LevelScript("a", "changelevel b"));
+    // After the failed change level b goes on for 30 frames, then quits.
+    AddScript(inst, "b", LevelScript("b", "level nosuch; wait 30; quit", 1.0f));
+    RunResult r = RunLevel(inst, {"+level", "a"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(InOrder(r.output, {"Game started\n", "PreTravel a\n", "sample game: leaving a\n", "CreateWorld b\n",
+                                   "CreateActors b\n", "sample game: entered level 1\n", "Game started\n",
+                                   "Saving game to: save/auto0000.sav...\n", "Game saved\n",
+                                   "Level change failed: couldn't load script \"nosuch\"\n", "tick b "}))
+        << r.output;
+    EXPECT_EQ(Count(r.output, "Game started\n"), 2) << r.output;
+    // "level" never autosaves, and the first level was not entered by travel.
+    EXPECT_EQ(Count(r.output, "Game saved\n"), 1) << r.output;
+    EXPECT_EQ(Count(r.output, "sample game: entered level"), 1) << r.output;
+    EXPECT_TRUE(FileExists(inst.Path("base/save/auto0000.sav")));
+    EXPECT_EQ(ReadFile(inst.Path("base/published.txt")).rfind("Dravikon Sample\t0\tb\t1\t0\t", 0), 0u)
+        << ReadFile(inst.Path("base/published.txt"));
+    // The level that failed to load left the running one: b still ticks after the message.
+    size_t failed = r.output.find("Level change failed");
+    ASSERT_NE(failed, std::string::npos);
+    EXPECT_NE(r.output.find("tick b ", failed), std::string::npos);
+    EXPECT_EQ(r.output.find("CreateWorld nosuch"), std::string::npos);
+}
+
+// Before any level: the usage line, and a disconnect that has nothing to end.
+TEST(HostE2E, CommandsBeforeAnyLevel)
+{
+    Install inst;
+    RunResult r = RunLevel(inst, {"+changelevel", "+disconnect", "+quit"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(InOrder(r.output, {"changelevel <scriptname> : continue playing on new game level\n", "Disconnected\n",
+                                   "...shutting down engine: success\n"}))
+        << r.output;
+}
