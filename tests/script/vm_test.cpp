@@ -214,10 +214,16 @@ TEST_F(VmFixture, FirstFrameAndInitStateRunOnceThenDeferredCallsAndTimer)
     Frame();
     EXPECT_EQ(Eval("log"), "");
 
-    // A new load runs FirstFrame and InitState again in its first frame, nothing else.
+    // A new load runs InitState again in its first frame, nothing else; FirstFrame only once
+    // the level's started flag is gone (it ran once in this game).
     Run("log = '' SetTimer('T', 1)");
     ASSERT_TRUE(Load("frames"));
     gv.time = 200.0f;
+    Frame();
+    EXPECT_EQ(Eval("log"), "I");
+    VM_RemoveAll();
+    Run("log = ''");
+    ASSERT_TRUE(Load("frames"));
     Frame();
     EXPECT_EQ(Eval("log"), "FI");
 }
