@@ -169,6 +169,7 @@ TEST_F(LoaderTest, OggDecodesToTheRightLength)
     WriteSound("half.ogg", EncodeOgg(1, 22050, mono));
     WriteSound("two.ogg", EncodeOgg(2, 44100, stereo));
     WriteSound("bad.ogg", "OggS but not really");
+
     Start();
     std::vector<SoundHandle> h = Register({"tone.ogg", "half.ogg", "two.ogg", "bad.ogg"});
     Sound *tone = (Sound *)h[0], *half = (Sound *)h[1];

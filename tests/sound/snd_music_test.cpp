@@ -2,6 +2,9 @@
 // gap, fades into the next track, converts rates, skips unknown chunks and streams Ogg.
 #include "snd_fixture.h"
 #include "snd_ogg_writer.h"
+#include <cmath>
+#include <map>
+#include <unistd.h>
 
 namespace {
 
@@ -100,11 +103,19 @@ TEST_F(MusicTest, ChunkOrderAndFormats)
     WriteSound("listed.wav", StereoWav(44100, 44100, 1, 1, list.b));
     WriteSound("backwards.wav", dataFirstFile.b);
     WriteSound("mp3ish.wav", MakeWav(2, 44100, 4, {0}));
+    Bytes longFmt;
+    longFmt.tag("WAVE");
+    longFmt.chunk("fmt ", FmtPayload(2, 44100, 16) + std::string("\0\0", 2)); // with cbSize
+    longFmt.chunk("data", PcmPayload(std::vector<int>(2 * 44100, 7), 16));
+    Bytes longFmtFile;
+    longFmtFile.chunk("RIFF", longFmt.b);
+    WriteSound("longfmt.wav", longFmtFile.b);
     struct Case {
         const char *command;
         const char *expected;
     } cases[] = {
         {"music listed\n", "Background file: sound/listed.wav\n"},
+        {"music longfmt\n", "Background file: sound/longfmt.wav\n"},
         {"music backwards\n", "No fmt chunk in sound/backwards.wav\n"},
         {"music mp3ish\n", "Not a Microsoft PCM format wav: sound/mp3ish.wav\n"},
         {"music nothere\n", "WARNING: couldn't open music file sound/nothere.wav\n"},
@@ -185,6 +196,43 @@ TEST_F(MusicTest, OggStreams)
     EXPECT_NEAR(p[3000].first, Level(12000), 300);
     EXPECT_NEAR(p[3000].second, Level(-12000), 300);
     EXPECT_TRUE(Contains(Run("music junk.OGG\n"), "Not an OGG file\n"));
+}
+
+TEST_F(MusicTest, ShortOggReadPlaysWhatWasRead)
+{
+    // A slow sine: any stretch played twice or out of place shows as a jump.
+    std::vector<int16_t> frames(2 * 44100 * 4);
+    for (size_t i = 0; i < frames.size(); i += 2)
+        frames[i] = frames[i + 1] = (int16_t)(12000 * sin(2 * 3.14159265 * 3 * (double)(i / 2) / 44100));
+    std::string ogg = EncodeOgg(2, 44100, frames);
+    WriteSound("cut.ogg", ogg);
+    Start();
+    Run("music cut.ogg\n");
+    S_Update();
+    // The file loses its second half while it plays: the stream ends early.
+    ASSERT_EQ(truncate(GamePath("sound/cut.ogg").c_str(), (off_t)ogg.size() / 2), 0);
+    std::map<int, int> heard;
+    for (int i = 0; i < 40; i++) {
+        fakeNow += 50;
+        Sys_TestAudioAdvance(4 * 4000);
+        S_Update();
+        std::vector<int16_t> ring = Ring16();
+        for (int f = s_soundtime + 2205; f < s_paintedtime; f++)
+            heard[f] = ring[(2 * f) % ring.size()];
+    }
+    // What was read played once, in order, then silence: one jump, where the stream ended.
+    std::vector<int> jumps;
+    for (auto it = heard.begin(); std::next(it) != heard.end(); ++it)
+        if (std::next(it)->first == it->first + 1 && std::abs(std::next(it)->second - it->second) > 1000)
+            jumps.push_back(it->first);
+    ASSERT_EQ(jumps.size(), 1u);
+    EXPECT_GT(jumps[0], 44100);
+    EXPECT_LT(jumps[0], 44100 * 3);
+    for (auto &h : heard) {
+        if (h.first > jumps[0]) {
+            ASSERT_EQ(h.second, 0) << h.first;
+        }
+    }
 }
 
 TEST_F(MusicTest, SpeakerLayoutsGetTheMusic)

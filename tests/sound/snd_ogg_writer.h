@@ -65,3 +65,4 @@ inline std::string EncodeOgg(int channels, int rate, const std::vector<int16_t> 
     vorbis_info_clear(&vi);
     return out;
 }
+
