@@ -157,6 +157,41 @@ TEST_F(ChannelTest, StereoSpatialisation)
     }
 }
 
+TEST_F(ChannelTest, LayoutChoiceAndSwappedStereo)
+{
+    struct Case {
+        int device;
+        const char *vars;
+        const char *layout;
+        float angle0;
+        const char *line;
+    } cases[] = {
+        {6, "s_hardware 0; s_channels 0\n", "surround 5.1", 45, "...using max available channels: 6\n"},
+        {6, "s_hardware 0; s_channels 3\n", "mono", 0, "can't find the speaker layout for 3 channels"},
+        {2, "s_channels 4\n", "stereo", 90, "...device doesn't support 4 channels, using max available (2)\n"},
+        {4, "s_channels 0; s_swapstereo 1\n", "surround", 315, ""},
+        {2, "s_swapstereo 1\n", "stereo", 270, ""},
+    };
+    for (const Case &c : cases) {
+        testing::internal::CaptureStdout();
+        S_Shutdown();
+        testing::internal::GetCapturedStdout();
+        std::string out = Start(c.device, c.vars);
+        EXPECT_STREQ(s_layout.name, c.layout) << c.vars;
+        EXPECT_FLOAT_EQ(s_layout.speakers[0].angle, c.angle0) << c.vars;
+        EXPECT_TRUE(Contains(out, c.line)) << out;
+        Run("s_channels 0; s_swapstereo 0; s_hardware 1\n");
+        Cvar_ApplySoundLatched();
+    }
+    // Swapped stereo: a source on the left is heard on the second output channel.
+    Listen();
+    int v[MAX_SPEAKERS];
+    float left[3] = {0, 100, 0};
+    Spatialise(left, 255, 1, v);
+    EXPECT_EQ(v[0], 0);
+    EXPECT_EQ(v[1], 255);
+}
+
 TEST_F(ChannelTest, LocalSoundsPlayAtFullVolumeEverywhere)
 {
     S_StartSound(nullptr, -1, 7, 1, 1, 1, handles[0]);

@@ -87,6 +87,22 @@ TEST_F(MixTest, PitchTwoAveragesTwoSamplesAndStopsAtTheEnd)
         ASSERT_EQ(ring[at + 2 * f], 0) << f;
 }
 
+TEST_F(MixTest, TimeScaleResamplesLikePitch)
+{
+    Start();
+    std::vector<int> src;
+    for (int i = 0; i < 100; i++)
+        src.push_back(i % 2 ? 0x2000 : 0x1000);
+    WriteSound("alt.wav", MakeWav(1, 44100, 16, src));
+    gv.timeScale = 2.0f;
+    PlayLocal("alt.wav");
+    std::vector<int16_t> ring = Ring16();
+    int at = Lead() * 2;
+    for (int f = 0; f < 50; f++)
+        ASSERT_EQ(ring[at + 2 * f], 6096) << f;
+    EXPECT_EQ(ring[at + 100], 0);
+}
+
 TEST_F(MixTest, LoopRepeatsAtTheSoundsOwnLength)
 {
     Start();
