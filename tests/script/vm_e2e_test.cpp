@@ -20,3 +20,38 @@ TEST(VmEndToEnd, ConsoleCodeAndScriptFilesRun)
     std::string log = ReadFile(inst.Path("Dravikon.log"));
     EXPECT_NE(log.find("No memory leaks detected\n"), std::string::npos) << log;
 }
+
+// In a running level: console code sees the player as `this`, a script think function gets
+// its actor, the timer fires, and FirstFrame runs once per level in a game.
+TEST(VmEndToEnd, ConsoleCodeThinkAndTimerInARunningLevel)
+{
+    Install inst;
+    MakeDirs(inst.Path("base/scripts"));
+    WriteFile(inst.Path("base/scripts/vmlevel.lua"),
+              "function CreateWorld() world().levelType = 1 end\n"
+              "function CreateActors() CreateActor('info_player_start') CreateActor('sample_prop') end\n"
+              "function FirstFrame() ConPrint('first frame') end\n"
+              "function InitState()\n"
+              "  local crate = FindActorByClassName(actor(), 'sample_prop')\n"
+              "  crate.think = 'CrateThink' crate.nextthink = globalvars().time + 0.2\n"
+              "  SetTimer('Tick', 0.3)\n"
+              "end\n"
+              "function CrateThink(a) ConPrint('think ' .. tostring(IsNull(a)) .. ' ' .. a.classname) end\n"
+              "ticks = ticks or 0 -- kept across the reload\n"
+              "function Tick()\n"
+              "  ticks = ticks + 1\n"
+              "  if ticks == 2 then ConsoleCommand('lua \"ConPrint(\\'hi \\' .. tostring(this))\"') end\n"
+              "  if ticks == 3 then ConsoleCommand('level vmlevel') end\n"
+              "  if ticks == 5 then ConsoleCommand('quit') end\n"
+              "end\n");
+    RunOptions opt;
+    opt.timeoutMs = 40000;
+    RunResult r = RunEngine(inst, {"-log", "-anotherinstance", "+com_cheats", "1", "+level", "vmlevel"}, opt);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(InOrder(r.output, {"Game started\n", "first frame\n", "think false sample_prop\n", "hi ",
+                                   "Game started\n", "think false sample_prop\n"}))
+        << r.output;
+    size_t first = r.output.find("first frame\n");
+    EXPECT_EQ(r.output.find("first frame\n", first + 1), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("VM ERROR"), std::string::npos) << r.output;
+}
