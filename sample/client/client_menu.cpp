@@ -25,7 +25,8 @@ static char menuSavedCursor[16];
 
 static const Color MENU_TEXT(230, 230, 230, 255);
 static const Color MENU_LIT(255, 210, 90, 255);
-static const Color MENU_FACE(30, 34, 48, 230);
+// Button faces are faint; the highlight shows their colour at full strength.
+static const Color MENU_FACE(70, 80, 140, 70);
 
 static void Menu_Run(const char *text)
 {
@@ -271,7 +272,8 @@ void Menu_Start(const ClientImports *imports, const ScreenInfo *screen)
     if (!kgui_startup(imports, screen))
         return;
     menuView = kgui_getViewport();
-    menuFont = Font("gameui/screen_font", true);
+    menuFont = Font("console/console_font", true);
+    Font titleFont("gameui/screen_font", true);
     int sw = screen->width, sh = screen->height;
     int row = sh / 20 > 16 ? sh / 20 : 16;
 
@@ -293,7 +295,7 @@ void Menu_Start(const ClientImports *imports, const ScreenInfo *screen)
     ILabel *title = menuView->createLabel(0, row / 2, w, row);
     title->getWidget()->setParent(frame->getWidget());
     title->getWidget()->setVisible(true);
-    title->setFont(menuFont);
+    title->setFont(titleFont);
     title->setTextColor(MENU_LIT);
     title->setText("Dravikon");
     title->setTypingSpeed(20);
