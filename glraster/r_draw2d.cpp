@@ -178,11 +178,6 @@ void R_DrawDisc()
 
 // Not built yet: models (their files and rendering techniques) do not exist, so no model
 // handle can be drawn.
-bool RE_DrawModel(const float *, const float *, int16_t, int16_t, int16_t, int)
-{
-    return false;
-}
-
 void RE_SetDrawColor(float r, float g, float b, float a)
 {
     if (r == r_color[0] && g == r_color[1] && b == r_color[2] && (a < 0.0f || a == r_color[3]))

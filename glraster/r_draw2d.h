@@ -10,8 +10,6 @@ void RE_DrawQuad(const float st[4][2], const float xy[4][2], int16_t texture);
 void RE_DrawSubPic(float x, float y, float w, float h, float ds, float dt, float s, float t, int16_t texture);
 void RE_DrawDisc(float x, float y, float w, float h, bool secondFrame);
 void RE_FillRect(float x, float y, float w, float h);
-bool RE_DrawModel(const float origin[3], const float angles[3], int16_t model, int16_t texture, int16_t normalMap,
-                  int lod);
 void RE_SetDrawColor(float r, float g, float b, float a);
 void RE_SetColorIndex(int index, float alpha);
 void RE_SetBlendMode(re_blendmode_e mode);

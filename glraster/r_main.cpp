@@ -287,6 +287,7 @@ void RE_Shutdown()
     R_FreePrograms();
     R_Sky_Free();
     RB_Shutdown();
+    R_FreeReadBackCopy();
     R_ShutdownOpenGL();
 }
 

@@ -1,6 +1,10 @@
 // The model programs.
 // Not built yet: the model pool and techniques.
 #include "r_model.h"
+#include "gl_state.h"
+#include "r_handles.h"
+#include "r_math.h"
+#include "r_textures.h"
 #include "gl_extensions.h"
 #include "r_programs.h"
 
@@ -72,3 +76,30 @@ bool Mod_LoadModel(const char *, re_model_t *)
 void Mod_FreeModel(re_model_t *) {}
 void Mod_UpdateBuffers() {}
 re_texture_t *r_glowshellTexture;
+
+void Mod_DrawModel(const float *, const float *, const re_model_t *, const re_texture_t *, const re_texture_t *, int) {}
+
+// Handles arrive as signed 16-bit values; 65535 is compared unsigned, as the table stores it.
+static const re_texture_t *R_ModelTexture(int16_t handle, const re_texture_t *fallback)
+{
+    uint16_t h = (uint16_t)handle;
+    return h == 0xFFFF ? fallback : R_GetTextureByHandle(h);
+}
+
+bool RE_DrawModel(const float origin[3], const float angles[3], int16_t model, int16_t texture, int16_t normalMap,
+                  int lod)
+{
+    const re_model_t *m = R_GetModelByHandle((re_handle_t)(uint16_t)model);
+    float centre[3];
+    for (int i = 0; i < 3; i++)
+        centre[i] = m->sphereCentre[i] + origin[i];
+    if (!R_SphereInFrustum(centre, m->sphereRadius))
+        return false;
+    const re_texture_t *decal = R_ModelTexture(texture, &r_defaultTexture);
+    const re_texture_t *normals = R_ModelTexture(normalMap, &r_defaultNormalTexture);
+    float matrix[16];
+    Com_AnglesToMatrix(angles[2], angles[0], angles[1], origin, matrix);
+    Mod_DrawModel(matrix, nullptr, m, decal, normals, lod);
+    GL_CheckError("RE_DrawModel");
+    return true;
+}

@@ -54,3 +54,11 @@ void R_SelectModelTechnique();
 void Mod_UpdateBuffers();
 // The glow-shell texture of the model techniques, null until loaded.
 extern re_texture_t *r_glowshellTexture;
+// Draws one lit model at once (not queued): Mod_DrawModel@1 of the techniques, with a model
+// matrix, an optional per-axis scale, the textures and the level of detail.
+void Mod_DrawModel(const float matrix[16], const float *scale, const re_model_t *model, const re_texture_t *texture,
+                   const re_texture_t *normalMap, int lod);
+// Export slot 34: a model drawn at once at a placement; false when outside the frustum. A
+// texture or normal map of 65535 (-1 as passed) is the built-in "default" or "default_n".
+bool RE_DrawModel(const float origin[3], const float angles[3], int16_t model, int16_t texture, int16_t normalMap,
+                  int lod);

@@ -118,3 +118,26 @@ TEST(GlrasterE2E, FramesRunWithTheGLErrorCheckArmed)
     EXPECT_GE(CountOf(r.output, "Backend: 4.00 kb ("), 5u) << r.output;
     EXPECT_GE(CountOf(r.output, "EndFrame: 0 polys - 0 draw calls [frame time "), 5u) << r.output;
 }
+
+// "screenshot" writes the window as a 24-bit TGA, numbered after the shots already there.
+TEST(GlrasterE2E, ScreenshotWritesTheWindowAfterExistingShots)
+{
+    Install install;
+    for (int i = 0; i < 5; i++)
+        WriteFile(install.Path("base/screenshots/shot000" + std::to_string(i) + ".tga"), "old");
+    RunResult r = RunEngine(install,
+                            {"+r_displayWidth", "642", "+r_displayHeight", "300", "+wait", "5", "+screenshot",
+                             "+wait", "+screenshot", "+quit"},
+                            Options());
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(InOrder(r.output, {"Wrote screenshots/shot0005.tga\n", "Wrote screenshots/shot0006.tga\n"}))
+        << r.output;
+    for (const char *name : {"base/screenshots/shot0005.tga", "base/screenshots/shot0006.tga"}) {
+        std::string tga = ReadFile(install.Path(name));
+        ASSERT_EQ(tga.size(), 18u + 642 * 300 * 3) << name;
+        const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 642 & 0xFF, 642 >> 8, 300 & 0xFF, 300 >> 8,
+                                          24, 0};
+        EXPECT_EQ(tga.substr(0, 18), std::string((const char *)header, 18)) << name;
+    }
+    EXPECT_EQ(ReadFile(install.Path("base/screenshots/shot0000.tga")), "old");
+}

@@ -81,7 +81,6 @@ TEST_F(LoadedRenderer, FillsEveryExportSlot)
     EXPECT_EQ(exports.RE_FindModel("x", false), -1);
     // The entries of later work answer their neutral values until they are built.
     EXPECT_FALSE(exports.RE_RegisterSky("sky"));
-    EXPECT_FALSE(exports.RE_DrawModel(nullptr, nullptr, 0, 0, 0, 0));
 }
 
 TEST_F(LoadedRenderer, RegistersItsVariablesAndCommandsInOrder)

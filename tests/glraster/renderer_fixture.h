@@ -10,6 +10,7 @@ struct StartedRenderer : ::testing::Test {
     RendererHost host;
     RendererExports exports;
     bool started = false;
+    int windowWidth = 320, windowHeight = 240;
 
     // Variables to set before the start (latched ones such as r_allowVBO).
     virtual std::vector<std::pair<std::string, std::string>> StartVariables() { return {}; }
@@ -20,7 +21,7 @@ struct StartedRenderer : ::testing::Test {
         host.Set("r_fsaaSamples", "0");
         for (const auto &v : StartVariables())
             host.Set(v.first, v.second);
-        host.CreateWindow();
+        host.CreateWindow(windowWidth, windowHeight);
         started = RE_Init();
         ASSERT_TRUE(started) << host.console;
     }
@@ -28,5 +29,56 @@ struct StartedRenderer : ::testing::Test {
     {
         if (started)
             RE_Shutdown();
+    }
+};
+
+// The same with the file-system library started on a temporary game folder ("base/").
+#include "filesystem.h"
+#include "fscallbacks.h"
+#include "support/testutil.h"
+#include <fstream>
+#include <unistd.h>
+
+struct RendererWithFiles : StartedRenderer {
+    testutil::TempDir dir;
+    std::string oldDir;
+
+    static void FsPrint(const char *, ...) {}
+    static void FsDisk(bool) {}
+    static uint16_t FsCrc(const void *, int) { return 0; }
+
+    void SetUp() override
+    {
+        StartedRenderer::SetUp();
+        if (HasFatalFailure())
+            return;
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+        oldDir = cwd;
+        testutil::MakeDirs(dir.path + "/base");
+        ASSERT_EQ(chdir(dir.path.c_str()), 0);
+        FsCallbacks cb = {sizeof(FsCallbacks),          host.imports.Sys_Error,     host.imports.Mem_Alloc,
+                          host.imports.Mem_Free,        host.imports.Mem_CopyString, host.imports.Mem_FreeString,
+                          FsPrint,                      FsDisk,                     FsCrc};
+        ASSERT_TRUE(FS_Startup(nullptr, &cb, false));
+    }
+    void TearDown() override
+    {
+        StartedRenderer::TearDown();
+        started = false;
+        FS_Shutdown();
+        if (!oldDir.empty()) {
+            EXPECT_EQ(chdir(oldDir.c_str()), 0);
+        }
+    }
+    std::string Path(const std::string &rel) const { return dir.path + "/base/" + rel; }
+    // A file of the build's sample game, copied into the temporary one.
+    void CopyFromBuild(const std::string &rel)
+    {
+        std::string to = Path(rel);
+        testutil::MakeDirs(to.substr(0, to.rfind('/')));
+        std::ifstream in(testutil::BuildDir() + "/base/" + rel, std::ios::binary);
+        ASSERT_TRUE(in.good()) << rel;
+        std::ofstream(to, std::ios::binary) << in.rdbuf();
     }
 };

@@ -135,8 +135,8 @@ static Command *Host_CmdRegister(const char *name, void (*handler)(), int flags)
 
 static void Host_GetCursorPos(float *x, float *y)
 {
-    *x = 0;
-    *y = 0;
+    *x = g_host->cursorX;
+    *y = g_host->cursorY;
 }
 
 static const void *Host_GetResourceData()

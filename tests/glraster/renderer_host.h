@@ -37,6 +37,7 @@ public:
     std::vector<std::string> registered; // variable names as the renderer registered them
     std::vector<HostCommand> commands;
     std::vector<std::string> errors; // Sys_Error messages (each also throws HostFatal)
+    float cursorX = 0, cursorY = 0;  // what IN_GetCursorPos answers (window pixels from the top)
 
     // The engine's variables; Set is what a player's "set" would do before a start.
     HostVar *Find(const std::string &name);
