@@ -296,6 +296,14 @@ void Con_KeyEvent(int key, uint32_t time)
     }
 }
 
+void Con_StopLoadingWait()
+{
+    if (!conWaitingForKey)
+        return;
+    conWaitingForKey = false;
+    Engine_SetUIFocus(false);
+}
+
 void Con_StartLoadingWait()
 {
     Engine_SetUIFocus(true);

@@ -35,6 +35,9 @@ int Con_GetLoadingProgress();
 void Con_SetLoadingQuote(const char *levelName);
 const char *Con_GetLoadingQuote();
 void Con_StartLoadingWait();
+// Ends a wait for a key that is still pending (a new level or load came first) and gives the
+// focus it saved back; nothing when there is none.
+void Con_StopLoadingWait();
 // Registration of the console's global resources and of the level's loading
 // picture.
 void Con_RegisterResources();

@@ -44,7 +44,7 @@ static char heldStartupCommands[1024];
 
 static bool Engine_IsLevelCommand(const char *text)
 {
-    static const char *const names[] = {"level", "load", "load2"};
+    static const char *const names[] = {"level", "changelevel", "load", "load2", "quickload"};
     while (*text == ' ' || *text == '\t')
         text++;
     for (const char *name : names) {

@@ -307,6 +307,8 @@ void Engine_ChangeLevel(const char *name, bool travel)
     char levelName[256];
     snprintf(levelName, sizeof(levelName), "%s", name);
 
+    // A wait for a key still pending from the level before would keep the focus it saved.
+    Con_StopLoadingWait();
     Con_SetOpen(false);
     Con_SetLoadingQuote(nullptr);
     host.worldReady = false;
@@ -359,6 +361,7 @@ void Engine_ChangeLevel(const char *name, bool travel)
 
 void Engine_Disconnect()
 {
+    Con_StopLoadingWait();
     host.worldReady = false;
     Con_SetOpen(true);
     S_StopAllSounds();

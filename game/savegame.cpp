@@ -196,6 +196,7 @@ void Engine_LoadGame(const char *name)
     }
     MsgBox_Close();
 
+    Con_StopLoadingWait();
     Con_SetOpen(false);
     host.worldReady = false;
     S_StopAllSounds();

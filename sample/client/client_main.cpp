@@ -2,6 +2,8 @@
 #include "client_menu.h"
 #include "clientapi.h"
 #include "globalvars.h"
+#include <cstdlib>
+#include <cstring>
 
 #define CLIENT_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -9,11 +11,33 @@ static ClientImports ci;
 static ScreenInfo screen;
 static int16_t hudFont = -1;
 
+// The engine's message box: {u8 flags, int32 length, text}. The sample game has no menus to
+// draw it in, so it goes to the console, where "mb_result 1" or "mb_result 0" answers it; in
+// batch mode it is answered at once with its default, yes.
+static bool HUD_MsgBox(int size, const uint8_t *data)
+{
+    if (size < 5)
+        return false;
+    uint32_t length = uint32_t(data[1]) | uint32_t(data[2]) << 8 | uint32_t(data[3]) << 16 | uint32_t(data[4]) << 24;
+    if (length > (uint32_t)size - 5)
+        return false;
+    char text[256];
+    size_t n = length < sizeof(text) - 1 ? length : sizeof(text) - 1;
+    memcpy(text, data + 5, n);
+    text[n] = 0;
+    ci.Con_Printf("%s (mb_result 1 or 0)\n", ci.LOCAL_Translate(text));
+    if (getenv("DRAVIKON_BATCH"))
+        ci.Cmd_ServerCommand_f("mb_result 1\n");
+    return true;
+}
+
 CLIENT_EXPORT bool HUD_Init(ClientImports *imports)
 {
     if (!imports || imports->size != (int32_t)sizeof(ClientImports))
         return false;
     ci = *imports;
+    if (ci.Msg_Register)
+        ci.Msg_Register("MsgBox", HUD_MsgBox);
     return true;
 }
 
