@@ -8,8 +8,10 @@
 #include "host.h"
 #include "input.h"
 #include "mem.h"
+#include "savegame.h"
 #include <algorithm>
 #include <string>
+#include <sys/time.h>
 #include <vector>
 
 namespace {
@@ -302,6 +304,74 @@ TEST_F(HostTest, MouseMovesTheCursorOrReachesTheGame)
         EXPECT_EQ(mouseInputs, c.inputs);
     }
     gv.focus = FOCUS_GAME;
+}
+
+} // namespace
+
+namespace {
+
+using SaveNames = CmdFixture;
+
+TEST_F(SaveNames, PathsStayInsideSave)
+{
+    struct Case {
+        const char *name;
+        const char *path; // nullptr: refused
+    } cases[] = {
+        {"slot1", "save/slot1.sav"},
+        {"slot1.dat", "save/slot1.dat"},
+        {"a.b/c", "save/a.b/c"},
+        {"quick", "save/quick.sav"},
+        {"", nullptr},
+        {"../config.cfg", nullptr},
+        {"x/../../y", nullptr},
+        {"/etc/passwd", nullptr},
+        {"\\abs", nullptr},
+        {"C:evil", nullptr},
+    };
+    for (const Case &c : cases) {
+        char path[SAVE_PATH_MAX] = "unchanged";
+        testing::internal::CaptureStdout();
+        bool ok = Engine_SaveGamePath(c.name, path);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(ok, c.path != nullptr) << c.name;
+        EXPECT_STREQ(path, c.path ? c.path : "") << c.name;
+    }
+    // The whole path holds at most 259 characters.
+    char path[SAVE_PATH_MAX];
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(Engine_SaveGamePath(std::string(250, 'n').c_str(), path));
+    EXPECT_FALSE(Engine_SaveGamePath(std::string(251, 'n').c_str(), path));
+    testing::internal::GetCapturedStdout();
+}
+
+TEST_F(SaveNames, AutosaveNames)
+{
+    struct Case {
+        int n;
+        const char *name;
+    } cases[] = {{0, "auto0000.sav"},    {42, "auto0042.sav"}, {1234, "auto1234.sav"},
+                 {9999, "auto9999.sav"}, {-1, "auto9999.sav"}, {10000, "auto9999.sav"}};
+    for (const Case &c : cases) {
+        char name[13];
+        Engine_AutoSaveName(c.n, name);
+        EXPECT_STREQ(name, c.name) << c.n;
+    }
+}
+
+// The name comes back in the caller's buffer.
+TEST_F(SaveNames, LatestSaveIntoTheCallersBuffer)
+{
+    char name[13] = "untouched";
+    EXPECT_EQ(Engine_GetLatestSave(name), 0);
+    testutil::MakeDirs(GamePath("save"));
+    testutil::WriteFile(GamePath("save/old.sav"), "1");
+    testutil::WriteFile(GamePath("save/new.sav"), "2");
+    testutil::WriteFile(GamePath("save/newest.txt"), "3");
+    struct timeval times[2] = {{1000, 0}, {1000, 0}};
+    ASSERT_EQ(utimes(GamePath("save/old.sav").c_str(), times), 0);
+    EXPECT_NE(Engine_GetLatestSave(name), 0);
+    EXPECT_STREQ(name, "new.sav");
 }
 
 } // namespace

@@ -1,0 +1,210 @@
+// Game flags and the script VM's save block, through real files in the test's game directory.
+#include "vm_fixture.h"
+#include <cmath>
+
+namespace {
+
+// The block as the format gives it, written here independently of the code under test.
+struct Bytes {
+    std::string s;
+    Bytes &Long(int32_t v)
+    {
+        for (int i = 0; i < 4; i++)
+            s += char(uint32_t(v) >> (8 * i));
+        return *this;
+    }
+    Bytes &Float(float f)
+    {
+        int32_t v;
+        memcpy(&v, &f, 4);
+        return Long(v);
+    }
+    Bytes &Text(const std::string &t)
+    {
+        Long((int32_t)t.size());
+        s += t;
+        return *this;
+    }
+    Bytes &Raw(const std::string &t)
+    {
+        s += t;
+        return *this;
+    }
+};
+
+class VmSaveTest : public VmFixture {
+  protected:
+    std::string Path(const char *name) const { return dir.path + "/base/" + name; }
+
+    std::string SaveBlock()
+    {
+        FsFile *f = FS_OpenFile("block.bin", FS_MODE_WRITE_BINARY);
+        EXPECT_NE(f, nullptr);
+        EXPECT_TRUE(VM_Save(f));
+        FS_CloseFile(f);
+        return testutil::ReadFile(Path("block.bin"));
+    }
+
+    bool RestoreBlock(const std::string &bytes)
+    {
+        testutil::WriteFile(Path("block.bin"), bytes);
+        FsFile *f = FS_OpenFile("block.bin", FS_MODE_READ);
+        EXPECT_NE(f, nullptr);
+        bool ok = VM_Restore(f);
+        FS_CloseFile(f);
+        return ok;
+    }
+
+    static std::vector<std::string> FlagList()
+    {
+        std::vector<std::string> out;
+        for (GameFlag *f = VM_GetGameFlags(); f; f = f->next)
+            out.push_back(std::string(f->name) + "=" + std::to_string(f->value) + "/" + std::to_string(f->expiration));
+        return out;
+    }
+
+    static std::vector<std::string> CallList()
+    {
+        std::vector<std::string> out;
+        for (DeferredCall *c = VM_GetDeferredCalls(); c; c = c->next) {
+            char t[32];
+            snprintf(t, sizeof(t), "%g", c->fireTime);
+            out.push_back(std::string(c->function) + "(" + (c->parms ? c->parms : "nil") + ")@" + t);
+        }
+        return out;
+    }
+};
+
+TEST_F(VmSaveTest, FlagsKeepValuesAndExpirations)
+{
+    struct Op {
+        const char *name;
+        int value, expiration;
+        int gotValue, gotExpiration;
+    } ops[] = {
+        {"a", 5, -1, 5, 0}, // new, with no expiration: 0
+        {"a", 6, -1, 6, 0}, // kept
+        {"a", 7, 3, 7, 3},  // set
+        {"a", 8, -1, 8, 3}, // kept
+        {"a", 9, 0, 9, 0},  // reset
+        {"b", -2, -7, -2, 0},
+    };
+    for (const Op &op : ops) {
+        VM_SetGameFlag(op.name, op.value, op.expiration);
+        EXPECT_EQ(VM_GetGameFlag(op.name), op.gotValue) << op.name << " " << op.value;
+        EXPECT_EQ(VM_GetGameFlagExpiration(op.name), op.gotExpiration) << op.name << " " << op.value;
+    }
+    EXPECT_EQ(VM_GetGameFlag("missing"), 0);
+    EXPECT_EQ(VM_GetGameFlagExpiration("missing"), 0);
+
+    // Names are one flag when their first 63 characters agree.
+    std::string long1 = std::string(63, 'n') + "x", long2 = std::string(63, 'n') + "y";
+    VM_SetGameFlag(long1.c_str(), 4, 0);
+    VM_SetGameFlag(long2.c_str(), 5, -1);
+    EXPECT_EQ(VM_GetGameFlag(long1.c_str()), 5);
+    EXPECT_EQ(FlagList().size(), 3u);
+    EXPECT_EQ(VM_GetGameFlagPosition(long2.c_str()), 0);
+    EXPECT_EQ(VM_GetGameFlagPosition("a"), 2);
+    EXPECT_EQ(VM_GetGameFlagPosition("missing"), -1);
+
+    VM_RemoveGameFlag("b");
+    VM_RemoveGameFlag("missing");
+    EXPECT_EQ(FlagList(), (std::vector<std::string>{long1 + "=5/0", "a=9/0"}));
+}
+
+TEST_F(VmSaveTest, RemoveExpiredTakesOneUpToN)
+{
+    for (int e : {0, 1, 2, 3, 4})
+        VM_SetGameFlag(("f" + std::to_string(e)).c_str(), 1, e);
+    EXPECT_EQ(VM_RemoveExpired(0), 0);
+    EXPECT_EQ(VM_RemoveExpired(2), 2);
+    EXPECT_EQ(FlagList(), (std::vector<std::string>{"f4=1/4", "f3=1/3", "f0=1/0"}));
+    EXPECT_EQ(VM_RemoveExpired(3), 1);
+    VM_RemoveAll();
+    EXPECT_TRUE(FlagList().empty());
+}
+
+// The golden block: times relative to the game time (0 stays 0), the 256-byte timer name,
+// the calls and the flags from the head, strings as a length and their bytes.
+TEST_F(VmSaveTest, BlockIsWrittenFieldByFieldAndRestoredReversed)
+{
+    gv.time = 10.0f;
+    VMTimer *timer = VM_GetTimer();
+    memset(timer->name, 0, sizeof(timer->name));
+    strcpy(timer->name, "T");
+    timer->lastFireTime = 8.0f;
+    timer->interval = 1.5f;
+    VM_PushDeferredCall("G", nullptr, 0.0f);
+    VM_PushDeferredCall("F", "1, 'two'", 12.5f);
+    VM_SetGameFlag("b", 1, 0);
+    VM_SetGameFlag("a", -3, 4);
+
+    std::string name(256, '\0');
+    name[0] = 'T';
+    Bytes want;
+    want.Float(-2.0f).Float(1.5f).Raw(name);
+    want.Long(2).Text("F").Text("1, 'two'").Float(2.5f).Text("G").Long(0).Float(0.0f);
+    want.Long(2).Text("a").Long(-3).Long(4).Text("b").Long(1).Long(0);
+    EXPECT_EQ(SaveBlock(), want.s);
+
+    // Restored at another game time, over other state.
+    VM_ClearDeferredCalls();
+    VM_PushDeferredCall("Old", nullptr, 1.0f);
+    VM_SetGameFlag("old", 1, 0);
+    strcpy(timer->name, "Other");
+    gv.time = 20.0f;
+    EXPECT_TRUE(RestoreBlock(want.s));
+    EXPECT_STREQ(timer->name, "T");
+    EXPECT_FLOAT_EQ(timer->lastFireTime, 18.0f);
+    EXPECT_FLOAT_EQ(timer->interval, 1.5f);
+    EXPECT_EQ(CallList(), (std::vector<std::string>{"G(nil)@0", "F(1, 'two')@22.5"}));
+    EXPECT_EQ(FlagList(), (std::vector<std::string>{"b=1/0", "a=-3/4"}));
+}
+
+// A block from outside: every cut, bad length, bad count and empty name is refused without a
+// crash; a timer name without its terminator ends inside the field.
+TEST_F(VmSaveTest, RestoreBoundsWhatTheFileSays)
+{
+    Bytes head;
+    head.Float(0).Float(1).Raw(std::string(256, '\0'));
+    Bytes good = head;
+    good.Long(1).Text("F").Text("").Float(0).Long(1).Text("f").Long(1).Long(0);
+    for (size_t cut = 0; cut < good.s.size(); cut++)
+        EXPECT_FALSE(RestoreBlock(good.s.substr(0, cut))) << "cut at " << cut;
+    EXPECT_TRUE(RestoreBlock(good.s));
+    EXPECT_EQ(CallList(), (std::vector<std::string>{"F(nil)@0"}));
+
+    struct Case {
+        const char *what;
+        std::string tail;
+    } cases[] = {
+        {"negative call count", Bytes().Long(-1).s},
+        {"huge call count", Bytes().Long(0x7FFFFFFF).s},
+        {"empty function", Bytes().Long(1).Long(0).Long(0).Float(0).Long(0).s},
+        {"negative length", Bytes().Long(1).Long(-4).s},
+        {"huge length", Bytes().Long(1).Long(1 << 30).s},
+        {"negative flag count", Bytes().Long(0).Long(-2).s},
+        {"empty flag name", Bytes().Long(0).Long(1).Long(0).Long(1).Long(0).s},
+        {"flag length past the end", Bytes().Long(0).Long(1).Long(200).Raw("ab").s},
+    };
+    for (const Case &c : cases)
+        EXPECT_FALSE(RestoreBlock(head.s + c.tail)) << c.what;
+
+    Bytes unterminated;
+    unterminated.Float(0).Float(1).Raw(std::string(256, 'x')).Long(0).Long(0);
+    EXPECT_TRUE(RestoreBlock(unterminated.s));
+    EXPECT_EQ(strlen(VM_GetTimer()->name), 255u);
+}
+
+TEST_F(VmSaveTest, NoHandleIsFatal)
+{
+    EXPECT_EXIT(VM_Save(nullptr), testing::ExitedWithCode(1), "VM_Save - bad file handle");
+    EXPECT_EXIT(VM_Restore(nullptr), testing::ExitedWithCode(1), "VM_Restore - bad file handle");
+    EXPECT_EXIT(SC_WriteLong(1), testing::ExitedWithCode(1), "SC_WriteLong - bad file handle");
+    int32_t v;
+    EXPECT_EXIT(SC_ReadLong(&v), testing::ExitedWithCode(1), "SC_ReadLong - bad file handle");
+    char *s;
+    EXPECT_EXIT(SC_ReadString(&s), testing::ExitedWithCode(1), "SC_ReadString - bad file handle");
+}
+
+} // namespace
