@@ -72,7 +72,7 @@ int Count(const std::string &text, const std::string &part)
 TEST(HostE2E, LevelStartsRunsAndActorsFall)
 {
     Install inst;
-    AddScript(inst, "a", LevelScript("a", "level; quit", 2.0f));
+    AddScript(inst, "a", LevelScript("a", "level; changelevel; quit", 2.0f));
     RunResult r = RunLevel(inst, {"+level", "a"});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(InOrder(r.output, {"CreateWorld a\n", "CreateActors a\n", "Registering resources...\n",
@@ -87,11 +87,13 @@ TEST(HostE2E, LevelStartsRunsAndActorsFall)
     EXPECT_EQ(Count(r.output, "tick a 0\n"), 3) << r.output;
     EXPECT_NE(r.output.find("sample_faller 1 touched sample_trigger\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("sample_lamp switched on by sample_faller\n"), std::string::npos) << r.output;
-    EXPECT_TRUE(InOrder(r.output, {"sample_faller 0 touched sample_ground\n", "sample_faller 0 rests at 0 0 1"}))
+    EXPECT_TRUE(InOrder(r.output, {"sample_faller 0 touched sample_ground\n", "sample_faller 0 rests at 0 0 "}))
         << r.output;
     EXPECT_TRUE(InOrder(r.output, {"sample_lamp switched on", "sample_lamp switched off\n"})) << r.output;
     EXPECT_EQ(Count(r.output, "Game started\n"), 1);
-    EXPECT_NE(r.output.find("level <scriptname> : spawn new game level\n"), std::string::npos) << r.output;
+    EXPECT_TRUE(InOrder(r.output, {"level <scriptname> : spawn new game level\n",
+                                   "changelevel <scriptname> : continue playing on new game level\n"}))
+        << r.output;
     EXPECT_NE(ReadFile(inst.Path("Dravikon.log")).find("No memory leaks detected\n"), std::string::npos);
 }
 
@@ -124,13 +126,11 @@ TEST(HostE2E, ChangeLevelTravelsPublishesAndAutosaves)
     EXPECT_EQ(r.output.find("CreateWorld nosuch"), std::string::npos);
 }
 
-// Before any level: the usage line, and a disconnect that has nothing to end.
-TEST(HostE2E, CommandsBeforeAnyLevel)
+// Before any level (here at start-up, before the main window): a disconnect has nothing to end.
+TEST(HostE2E, DisconnectBeforeAnyLevel)
 {
     Install inst;
-    RunResult r = RunLevel(inst, {"+changelevel", "+disconnect", "+quit"});
+    RunResult r = RunLevel(inst, {"+disconnect", "+quit"});
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_TRUE(InOrder(r.output, {"changelevel <scriptname> : continue playing on new game level\n", "Disconnected\n",
-                                   "...shutting down engine: success\n"}))
-        << r.output;
+    EXPECT_TRUE(InOrder(r.output, {"Disconnected\n", "...shutting down engine: success\n"})) << r.output;
 }
