@@ -2,6 +2,7 @@
 // still in pause and UI focus, loading frames leave changed variables waiting, the projection
 // and the view record against hand values, the world-to-screen projection, "select" and the
 // immediate model draw's handle rules.
+#include "gl_extensions.h"
 #include "gl_init.h"
 #include "kexception.h"
 #include "r_backend.h"
@@ -270,4 +271,49 @@ TEST_F(Frame, DrawModelTakesTexture65535AsTheDefault)
     } catch (const KException &e) {
         EXPECT_STREQ(e.reason, "h >= MAX_REF_HANDLES (65535)");
     }
+}
+
+TEST_F(Frame, ChangedVariablesAtTheFrameStart)
+{
+    ASSERT_FALSE(glConfig.multisample) << "started without a multisample format";
+    static char latched[] = "8";
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> set;
+        bool latchSamples;
+        uint8_t hwClass;
+        const char *console;
+        const char *fsaaAfter;
+    } cases[] = {
+        {{{"r_fsaa", "1"}, {"r_fsaaSamples", "0"}}, false, HWCLASS_HIGH,
+         "Set r_fsaaSamples to the value of 2 or higher, and restart\n", "0"},
+        {{{"r_fsaa", "1"}, {"r_fsaaSamples", "4"}}, false, HWCLASS_HIGH,
+         "4x FSAA is not supported, try lower sample count\n", "0"},
+        {{{"r_fsaa", "1"}, {"r_fsaaSamples", "4"}}, true, HWCLASS_HIGH, "", "1"}, // waits for the restart
+        {{{"r_fsaa", "0"}}, false, HWCLASS_HIGH, "", "0"},
+        {{{"r_modelLighting", "2"}}, false, HWCLASS_LOW, "Bumpmapping is not supported\n", nullptr},
+        {{{"r_modelLighting", "2"}}, false, HWCLASS_MEDIUM, "", nullptr},
+        {{{"r_watersurf", "1"}}, false, HWCLASS_MEDIUM, "Water surf effect is not supported\n", nullptr},
+        {{{"r_watersurf", "1"}, {"r_modelLighting", "3"}}, false, HWCLASS_LOW,
+         "Bumpmapping is not supported\nWater surf effect is not supported\n", nullptr},
+        {{{"r_water", "1"}}, false, HWCLASS_LOW, "", nullptr},
+    };
+    uint8_t saved = r_hwClass;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.console);
+        for (const auto &v : c.set)
+            host.Set(v.first, v.second);
+        host.Find("r_fsaaSamples")->record.latchedString = c.latchSamples ? latched : nullptr;
+        r_hwClass = c.hwClass;
+        host.console.clear();
+        RE_BeginFrame(16, 0, false);
+        RE_EndFrame(false);
+        EXPECT_EQ(host.console, c.console);
+        if (c.fsaaAfter) {
+            EXPECT_EQ(host.Get("r_fsaa"), c.fsaaAfter);
+        }
+        for (const char *name : {"r_fsaa", "r_modelLighting", "r_watersurf", "r_water"})
+            EXPECT_EQ(host.Find(name)->record.modified, 0) << name;
+    }
+    host.Find("r_fsaaSamples")->record.latchedString = nullptr;
+    r_hwClass = saved;
 }
