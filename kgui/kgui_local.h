@@ -126,7 +126,7 @@ public:
     ActionCallback getCallback() override;
     void setCallback(ActionCallback callback) override;
     bool emit(IPanel *sender, int a, int b) override;
-    virtual ~cActionSignal() {}
+    virtual ~cActionSignal();
 
 private:
     ActionCallback m_callback;
@@ -247,7 +247,7 @@ public:
     IPanel *getPanel() override { return m_panel; }
     void setPanel(IPanel *panel) override { m_panel = panel; }
     void draw() override;
-    virtual ~cBorder() {}
+    virtual ~cBorder();
 
 private:
     Color m_color;
@@ -434,6 +434,8 @@ public:
     int takeTabIndex() { return m_nextTabIndex++; }
     int focusIndex() const { return m_focus; }
     void forgetPanel(cPanel *panel) { m_panels.remove(panel); }
+    void forgetBorder(cBorder *border) { m_borders.remove(border); }
+    void forgetSignal(cActionSignal *signal) { m_signals.remove(signal); }
     // Every factory-made panel joins the input order; without a list node it gets no input.
     template <typename T> T *track(T *object)
     {
@@ -452,6 +454,9 @@ private:
     ScreenInfo m_screen;
     float m_time = 0;
     cList<cPanel *> m_panels;
+    // Borders and signals until the end: those no panel took are destroyed with the viewport.
+    cList<cBorder *> m_borders;
+    cList<cActionSignal *> m_signals;
     int m_nextTabIndex = 0;
     int m_focus = -1;
 };

@@ -66,6 +66,12 @@ cActionSignal::cActionSignal(ActionCallback callback)
     setCallback(callback);
 }
 
+cActionSignal::~cActionSignal()
+{
+    if (kgui_viewport)
+        kgui_viewport->forgetSignal(this);
+}
+
 static bool KG_NoAction(int, int)
 {
     return false;

@@ -18,6 +18,10 @@ cViewport::~cViewport()
             root = root->parentWidget();
         delete root;
     }
+    while (m_borders.head)
+        delete m_borders.head->value;
+    while (m_signals.head)
+        delete m_signals.head->value;
 }
 
 IPanel *cViewport::createPanel(int x, int y, int width, int height)
@@ -27,7 +31,12 @@ IPanel *cViewport::createPanel(int x, int y, int width, int height)
 
 IBorder *cViewport::createBorder()
 {
-    return new cBorder();
+    cBorder *border = new cBorder();
+    if (border && !m_borders.append(border)) {
+        delete border;
+        return nullptr;
+    }
+    return border;
 }
 
 IScrollBar *cViewport::createScrollBar(bool vertical, float step, int x, int y, int width, int height)
@@ -42,7 +51,12 @@ IPageControl *cViewport::createPageControl(int x, int y, int width, int height)
 
 IActionSignal *cViewport::createActionSignal(ActionCallback callback)
 {
-    return new cActionSignal(callback);
+    cActionSignal *signal = new cActionSignal(callback);
+    if (signal && !m_signals.append(signal)) {
+        delete signal;
+        return nullptr;
+    }
+    return signal;
 }
 
 IButton *cViewport::createButton(int x, int y, int width, int height)

@@ -270,6 +270,12 @@ void cPanel::drawForeground()
     cWidget::drawForeground();
 }
 
+cBorder::~cBorder()
+{
+    if (kgui_viewport)
+        kgui_viewport->forgetBorder(this);
+}
+
 void cBorder::draw()
 {
     if (!m_panel) {

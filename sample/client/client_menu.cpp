@@ -28,11 +28,17 @@ static const Color MENU_LIT(255, 210, 90, 255);
 // Button faces are faint; the highlight shows their colour at full strength.
 static const Color MENU_FACE(70, 80, 140, 70);
 
-static void Menu_Run(const char *text)
+// Queued for the engine's next frame: saving, loading and quitting do not run inside input.
+static void Menu_Queue(const char *text)
 {
-    if (!text || !*text)
-        return;
-    menuHost.Cmd_ServerCommand_f("%s", text);
+    if (text && *text)
+        menuHost.Cmd_ServerCommand_f("%s", text);
+}
+
+// Settings and bindings run at once, so the pages can read the results back.
+static void Menu_Apply(const char *text)
+{
+    Menu_Queue(text);
     if (menuHost.Cbuf_ExecuteAll)
         menuHost.Cbuf_ExecuteAll();
 }
@@ -81,14 +87,14 @@ static bool Menu_Resume(int, int)
 static bool Menu_Save(int, int)
 {
     Menu_Close();
-    Menu_Run("quicksave\n");
+    Menu_Queue("quicksave\n");
     return true;
 }
 
 static bool Menu_Load(int, int)
 {
     Menu_Close();
-    Menu_Run("quickload\n");
+    Menu_Queue("quickload\n");
     return true;
 }
 
@@ -106,7 +112,7 @@ static bool Menu_Bindings(int, int)
 
 static bool Menu_Quit(int, int)
 {
-    Menu_Run("quit\n");
+    Menu_Queue("quit\n");
     return true;
 }
 
@@ -119,7 +125,7 @@ static bool Menu_Back(int, int)
 static bool Menu_ApplySettings(int, int)
 {
     menuSettings->buildCommandText();
-    Menu_Run(menuSettings->getCommandText());
+    Menu_Apply(menuSettings->getCommandText());
     menuNote->setText(menuSettings->needsRestart() ? "Applied; some changes take effect after a restart"
                                                    : "Applied");
     menuSettings->load();
@@ -129,7 +135,7 @@ static bool Menu_ApplySettings(int, int)
 static bool Menu_ApplyBindings(int, int)
 {
     menuBindings->buildCommandText();
-    Menu_Run(menuBindings->getCommandText());
+    Menu_Apply(menuBindings->getCommandText());
     menuNote->setText("Applied");
     menuBindings->load();
     return true;

@@ -101,6 +101,8 @@ TEST_F(ClientMenu, EscapeOpensTheMenuAndResumeClosesIt)
     Key(27);
     Frames(1.0f);
     Click("Save");
+    EXPECT_TRUE(host.commands.empty()); // queued for the engine's frame
+    host.Execute();
     EXPECT_EQ(host.commands, std::vector<std::string>{"quicksave"});
     Key(27);
     Key(27); // Escape on the main page resumes

@@ -37,6 +37,8 @@ TEST(KguiStartup, RefusesBadTablesAndStartsOver)
     b->getPanel()->setBorder(first->createBorder());
     b->getPanel()->addAction(first->createActionSignal(nullptr));
     first->createPanel(0, 0, 5, 5); // never attached: still released
+    first->createBorder();          // given to no panel: released too
+    first->createActionSignal(nullptr);
     EXPECT_GT(host.live.size(), fresh);
 
     // A second start-up destroys the first viewport with all its widgets.
