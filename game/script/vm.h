@@ -87,6 +87,36 @@ int VM_GetGameFlagPosition(const char *name);
 // The modal game-flags dialog.
 void VM_ShowFlagsDialog();
 
+// The flags dialog's logic, which its window only shows: the list of the flags, the three
+// edits and the True / False buttons.
+enum { FLAGS_DLG_LINE = 128, FLAGS_DLG_FIELD = 32, FLAGS_DLG_EDIT = 64 };
+struct FlagsDialog {
+    char (*lines)[FLAGS_DLG_LINE]; // one per flag, in list order (newest first)
+    int lineCount;
+    int selection; // -1: none
+    char name[FLAGS_DLG_EDIT];
+    char value[FLAGS_DLG_EDIT];
+    char expiration[FLAGS_DLG_EDIT];
+    bool trueChecked, falseChecked;
+};
+// On opening: the fields cleared, "False" checked, the list filled without a selection.
+void FlagsDlg_Open(FlagsDialog *d);
+void FlagsDlg_Close(FlagsDialog *d);
+// A list line: "name = TRUE", "name = FALSE" or "name = value", with " [exp. NN]" when the flag
+// expires; at most 127 characters.
+void FlagsDlg_FormatLine(const GameFlag *f, char line[FLAGS_DLG_LINE]);
+// Selecting a line fills the fields from its text; -1 clears them.
+void FlagsDlg_Select(FlagsDialog *d, int index);
+void FlagsDlg_ClickTrue(FlagsDialog *d);
+void FlagsDlg_ClickFalse(FlagsDialog *d);
+// Typing into the edits.
+void FlagsDlg_TypeName(FlagsDialog *d, const char *text);
+void FlagsDlg_TypeValue(FlagsDialog *d, const char *text);
+void FlagsDlg_TypeExpiration(FlagsDialog *d, const char *text);
+// False (a beep) for an empty name.
+bool FlagsDlg_SetFlag(FlagsDialog *d);
+bool FlagsDlg_DeleteFlag(FlagsDialog *d);
+
 // The script VM's block of a save game (vm_save.cpp): the timer, the deferred calls and the
 // flags, little-endian and fixed width. False when a write failed, or a read met a value out
 // of bounds.

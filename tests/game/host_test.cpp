@@ -275,6 +275,41 @@ TEST_F(HostTest, LevelTypeAfterRegistration)
     }
 }
 
+// The global registration: the screen description, the progress points, the console opened.
+TEST_F(HostTest, RegistersGlobals)
+{
+    struct Case {
+        int progressEnd;
+        std::vector<int> frames;
+    } cases[] = {{100, {33, 66, 100, -1}}, {5, {1, 3, 5, -1}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.progressEnd);
+        Cvar_ForceSet("r_displayWidth", "1024.7");
+        Cvar_ForceSet("r_displayHeight", "768");
+        Con_SetRegistered(false);
+        Con_SetOpen(false);
+        Con_SetLoadingProgress(-1);
+        host.resourcesRegistered = false;
+        progressFrames.clear();
+        reCalls.clear();
+        Engine_RegisterGlobals(c.progressEnd);
+        EXPECT_EQ(screenInfo.width, 1024);
+        EXPECT_EQ(screenInfo.height, 768);
+        // No frame before the console's resources exist; 0 stays 0 after them.
+        EXPECT_EQ(progressFrames, c.frames);
+        EXPECT_EQ(Con_GetLoadingProgress(), -1);
+        EXPECT_EQ(reCalls, (std::vector<std::string>{"begin global", "tex console/console 0", "tex console/console2 0",
+                                                     reCalls.size() > 3 ? reCalls[3] : "", "end"}));
+        EXPECT_TRUE(Con_IsOpen());
+        EXPECT_TRUE(host.resourcesRegistered);
+    }
+    // Without a renderer nothing happens.
+    memset(&rendererExports, 0, sizeof(rendererExports));
+    host.resourcesRegistered = false;
+    Engine_RegisterGlobals(100);
+    EXPECT_FALSE(host.resourcesRegistered);
+}
+
 TEST_F(HostTest, MouseMovesTheCursorOrReachesTheGame)
 {
     struct Case {

@@ -1,5 +1,6 @@
 // Game flags and the script VM's save block, through real files in the test's game directory.
 #include "vm_fixture.h"
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -205,6 +206,122 @@ TEST_F(VmSaveTest, NoHandleIsFatal)
     EXPECT_EXIT(SC_ReadLong(&v), testing::ExitedWithCode(1), "SC_ReadLong - bad file handle");
     char *s;
     EXPECT_EXIT(SC_ReadString(&s), testing::ExitedWithCode(1), "SC_ReadString - bad file handle");
+}
+
+} // namespace
+
+namespace {
+
+using FlagsDialogTest = VmFixture;
+
+// The dialog's rules as operations on its model; after each one the fields, the radio buttons,
+// the selection and the flags are as the list says.
+TEST_F(FlagsDialogTest, Operations)
+{
+    enum OpKind { SELECT, TRUE_, FALSE_, NAME, VALUE, EXP, SET, DEL };
+    struct Op {
+        OpKind kind;
+        const char *text;
+        int index;
+        // afterwards:
+        const char *name, *value, *expiration;
+        bool t, f;
+        int selection;
+        const char *flags; // "name=value/expiration" from the head, ";" between
+        bool beep;
+    } ops[] = {
+        {SET, "", 0, "", "", "", false, true, -1, "", true}, // empty name beeps
+        {NAME, "door", 0, "door", "", "", false, true, -1, "", false},
+        {SET, "", 0, "door", "", "", false, true, 0, "door=0/0", false}, // False stores 0
+        {VALUE, "-3", 0, "door", "-3", "", false, false, 0, "door=0/0", false},
+        {EXP, "4", 0, "door", "-3", "4", false, false, 0, "door=0/0", false},
+        {SET, "", 0, "door", "-3", "4", false, false, 0, "door=-3/4", false},
+        {NAME, "key", 0, "key", "-3", "4", false, false, 0, "door=-3/4", false},
+        {TRUE_, "", 0, "key", "", "4", true, false, 0, "door=-3/4", false}, // the value edit empties
+        {SET, "", 0, "key", "", "4", true, false, 0, "key=1/4;door=-3/4", false},
+        {VALUE, "", 0, "key", "", "4", false, true, 0, "key=1/4;door=-3/4", false}, // emptied: False
+        {SELECT, "", 1, "door", "-3", "04", false, false, 1, "key=1/4;door=-3/4", false},
+        {SELECT, "", 0, "key", "", "04", true, false, 0, "key=1/4;door=-3/4", false},
+        {EXP, "", 0, "key", "", "", true, false, 0, "key=1/4;door=-3/4", false},
+        {SET, "", 0, "key", "", "", true, false, 0, "key=1/0;door=-3/4", false}, // expiration reset
+        {NAME, "", 0, "", "", "", true, false, -1, "key=1/0;door=-3/4", false},  // emptied: no selection
+        {DEL, "", 0, "", "", "", true, false, -1, "key=1/0;door=-3/4", true},
+        {NAME, "door extra", 0, "door extra", "", "", true, false, -1, "key=1/0;door=-3/4", false},
+        {DEL, "", 0, "", "", "", false, true, -1, "key=1/0", false}, // cut at the space
+        {SELECT, "", -1, "", "", "", false, true, -1, "key=1/0", false},
+    };
+    FlagsDialog d;
+    FlagsDlg_Open(&d);
+    for (size_t i = 0; i < sizeof(ops) / sizeof(ops[0]); i++) {
+        const Op &op = ops[i];
+        SCOPED_TRACE(i);
+        bool ok = true;
+        switch (op.kind) {
+        case SELECT:
+            FlagsDlg_Select(&d, op.index);
+            break;
+        case TRUE_:
+            FlagsDlg_ClickTrue(&d);
+            break;
+        case FALSE_:
+            FlagsDlg_ClickFalse(&d);
+            break;
+        case NAME:
+            FlagsDlg_TypeName(&d, op.text);
+            break;
+        case VALUE:
+            FlagsDlg_TypeValue(&d, op.text);
+            break;
+        case EXP:
+            FlagsDlg_TypeExpiration(&d, op.text);
+            break;
+        case SET:
+            ok = FlagsDlg_SetFlag(&d);
+            break;
+        case DEL:
+            ok = FlagsDlg_DeleteFlag(&d);
+            break;
+        }
+        EXPECT_EQ(!ok, op.beep);
+        EXPECT_STREQ(d.name, op.name);
+        EXPECT_STREQ(d.value, op.value);
+        EXPECT_STREQ(d.expiration, op.expiration);
+        EXPECT_EQ(d.trueChecked, op.t);
+        EXPECT_EQ(d.falseChecked, op.f);
+        EXPECT_EQ(d.selection, op.selection);
+        std::string flags;
+        for (GameFlag *f = VM_GetGameFlags(); f; f = f->next)
+            flags += (flags.empty() ? "" : ";") + std::string(f->name) + "=" + std::to_string(f->value) + "/" +
+                     std::to_string(f->expiration);
+        EXPECT_EQ(flags, op.flags);
+        ASSERT_EQ(d.lineCount, (int)std::count(flags.begin(), flags.end(), ';') + (flags.empty() ? 0 : 1));
+    }
+    FlagsDlg_Close(&d);
+}
+
+TEST_F(FlagsDialogTest, ListLines)
+{
+    struct Case {
+        const char *name;
+        int value, expiration;
+        const char *line;
+    } cases[] = {
+        {"a", 1, 4, "a = TRUE [exp. 04]"},
+        {"b", 0, 0, "b = FALSE"},
+        {"c", -3, 0, "c = -3"},
+        {"d", 7, 123, "d = 7 [exp. 123]"},
+    };
+    for (const Case &c : cases) {
+        GameFlag f = {const_cast<char *>(c.name), c.value, c.expiration, nullptr, nullptr};
+        char line[FLAGS_DLG_LINE];
+        FlagsDlg_FormatLine(&f, line);
+        EXPECT_STREQ(line, c.line);
+    }
+    std::string longName(200, 'x');
+    GameFlag f = {const_cast<char *>(longName.c_str()), 1, 0, nullptr, nullptr};
+    char line[FLAGS_DLG_LINE];
+    FlagsDlg_FormatLine(&f, line);
+    EXPECT_EQ(strlen(line), 127u);
 }
 
 } // namespace
