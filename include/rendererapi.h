@@ -11,7 +11,8 @@ struct WorldDesc;
 // Index into the renderer's table of 512 resources; entry points return it signed, -1 = none.
 typedef uint16_t re_handle_t;
 
-enum re_blendmode_e {
+// A fixed underlying type: a caller's out-of-range mode is a value the renderer can ignore.
+enum re_blendmode_e : int {
     RE_BLEND_NONE = 0,
     RE_BLEND_ALPHA = 1,
     RE_BLEND_ADDITIVE = 2,
