@@ -6,6 +6,7 @@
 #include "edict.h"
 #include "edictdef.h"
 #include "host.h"
+#include "inet.h"
 #include "input.h"
 #include "mem.h"
 #include "savegame.h"
@@ -308,6 +309,71 @@ TEST_F(HostTest, RegistersGlobals)
     host.resourcesRegistered = false;
     Engine_RegisterGlobals(100);
     EXPECT_FALSE(host.resourcesRegistered);
+}
+
+int statsA, statsB;
+bool statsOk;
+bool Rec_QueryPlayerStats(int *a, int *b, int *c)
+{
+    *a = statsA;
+    *b = statsB;
+    *c = 9;
+    return statsOk;
+}
+
+// (The console's colour codes do not reach stdout.) Publishing: refused after cheats (latched until a level change),
+// without results, or with no level entered; otherwise one record with the translated title or the level name.
+TEST_F(HostTest, Publishes)
+{
+    Cvar_Register("com_cheats", "0", 0);
+    Engine_InitGameImports();
+    struct Case {
+        bool hasQuery, ok;
+        int b;
+        const char *cheats;
+        int latched;
+        const char *title;
+        const char *printed;
+        const char *recorded; // the whole file afterwards
+    } cases[] = {
+        {false, true, 1, "0", 0, nullptr, "QueryPlayerStats failed\n", ""},
+        {true, false, 1, "0", 0, nullptr, "QueryPlayerStats failed\n", ""},
+        {true, true, 0, "0", 0, nullptr, "", ""},
+        {true, true, 2, "1", 0, nullptr, "Publishing N/A: cheats used\n", ""},
+        {true, true, 2, "0", 1, nullptr, "Publishing N/A: cheats used\n", ""}, // switched off again
+        {true, true, 2, "0", 0, nullptr, "", "\t7\tlvl\t2\t9\t"},
+        // The title goes through the localisation (no tables here: it stays as it is).
+        {true, true, 3, "0", 0, "#No_Such_Key", "", "\t7\t#No_Such_Key\t3\t9\t"},
+    };
+    gv.levelname = Mem_CopyString("lvl");
+    std::string file;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.printed);
+        gameExports.pfnQueryPlayerStats = c.hasQuery ? Rec_QueryPlayerStats : nullptr;
+        statsOk = c.ok;
+        statsA = 7;
+        statsB = c.b;
+        Cvar_ForceSet("com_cheats", c.cheats);
+        host.cheatsUsed = c.latched;
+        Mem_FreeString(&worldDesc.levelTitle);
+        worldDesc.levelTitle = c.title ? Mem_CopyString(c.title) : nullptr;
+        testing::internal::CaptureStdout();
+        Engine_Publish();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+        std::string now = testutil::ReadFile(GamePath("published.txt"));
+        std::string added = now.substr(file.size());
+        if (*c.recorded) {
+            EXPECT_NE(added.find(c.recorded), std::string::npos) << added;
+        } else {
+            EXPECT_EQ(added, "");
+        }
+        file = now;
+    }
+    Mem_FreeString(&gv.levelname);
+    host.cheatsUsed = 0;
+    testing::internal::CaptureStdout();
+    INET_Shutdown();
+    testing::internal::GetCapturedStdout();
 }
 
 TEST_F(HostTest, MouseMovesTheCursorOrReachesTheGame)
