@@ -2,6 +2,7 @@
 // save games.
 #include "console.h"
 #include "mem.h"
+#include "sys_flagsdlg.h"
 #include "vm.h"
 #include <climits>
 #include <cstdio>
@@ -259,8 +260,42 @@ bool FlagsDlg_DeleteFlag(FlagsDialog *d)
     return true;
 }
 
-// Not built yet: the dialog window.
+static FlagsDialog *Dlg(void *ctx)
+{
+    return (FlagsDialog *)ctx;
+}
+
 void VM_ShowFlagsDialog()
 {
-    Con_Printf("^3The game flags dialog is not available in this build\n");
+    FlagsDialog d;
+    FlagsDlg_Open(&d);
+    SysFlagsDialogOps ops = {};
+    ops.ctx = &d;
+    ops.lineCount = [](void *c) { return Dlg(c)->lineCount; };
+    ops.line = [](void *c, int i) -> const char * { return Dlg(c)->lines[i]; };
+    ops.selection = [](void *c) { return Dlg(c)->selection; };
+    ops.select = [](void *c, int i) { FlagsDlg_Select(Dlg(c), i); };
+    ops.nameEdit = [](void *c) { return Dlg(c)->name; };
+    ops.valueEdit = [](void *c) { return Dlg(c)->value; };
+    ops.expirationEdit = [](void *c) { return Dlg(c)->expiration; };
+    ops.editSize = FLAGS_DLG_EDIT;
+    // The window edits the buffers in place; the model's rules run on the text it left.
+    ops.nameTyped = [](void *c) {
+        char text[FLAGS_DLG_EDIT];
+        memcpy(text, Dlg(c)->name, sizeof(text));
+        FlagsDlg_TypeName(Dlg(c), text);
+    };
+    ops.valueTyped = [](void *c) {
+        char text[FLAGS_DLG_EDIT];
+        memcpy(text, Dlg(c)->value, sizeof(text));
+        FlagsDlg_TypeValue(Dlg(c), text);
+    };
+    ops.isTrue = [](void *c) { return Dlg(c)->trueChecked; };
+    ops.isFalse = [](void *c) { return Dlg(c)->falseChecked; };
+    ops.clickTrue = [](void *c) { FlagsDlg_ClickTrue(Dlg(c)); };
+    ops.clickFalse = [](void *c) { FlagsDlg_ClickFalse(Dlg(c)); };
+    ops.setFlag = [](void *c) { return FlagsDlg_SetFlag(Dlg(c)); };
+    ops.deleteFlag = [](void *c) { return FlagsDlg_DeleteFlag(Dlg(c)); };
+    Sys_RunFlagsDialog(&ops);
+    FlagsDlg_Close(&d);
 }
