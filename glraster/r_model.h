@@ -1,8 +1,21 @@
-// The model pool and the model rendering techniques: their GPU programs.
-// Not built yet: the pool, the techniques and the "glowshell" texture loaded
-// with the programs.
+// The model pool and the model rendering techniques with their GPU programs.
+//
+// Every model lives in one global vertex pool (records of 11 floats: s, t, normal, tangent,
+// position) and one index pool; a level's models sit behind the global ones.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+
+enum {
+    MAX_MODEL_VERTEX_BUFFER_SIZE = 262144,
+    MAX_MODEL_INDEX_BUFFER_SIZE = 0x180000,
+    MOD_VERTEX_FLOATS = 11,
+    MOD_KEY_LENGTH = 29,
+    MOD_MAX_PATH = 256,
+};
+// The key ".k2m" blocks are scrambled with (XOR, restarting at each block).
+extern const char MOD_KEY[];
+void Mod_Unscramble(uint8_t *data, size_t length);
 
 // Handles of the model programs (0 when not loaded). vpReflect holds
 // "ModelReflectATI" on the medium class's ATI pathway.
@@ -44,6 +57,13 @@ bool Mod_LoadModel(const char *name, re_model_t *model);
 // Gives the model's pool space back (its name is released by the caller).
 void Mod_FreeModel(re_model_t *model);
 
+struct modPoolState_t {
+    int usedVertices, usedIndices;
+    const float *vertices;
+    const uint16_t *indices;
+};
+modPoolState_t Mod_PoolState();
+
 void Mod_InitPool();
 void Mod_ShutdownPool();
 void R_ClearModelTechnique();
@@ -54,10 +74,37 @@ void R_SelectModelTechnique();
 void Mod_UpdateBuffers();
 // The glow-shell texture of the model techniques, null until loaded.
 extern re_texture_t *r_glowshellTexture;
-// Draws one lit model at once (not queued): Mod_DrawModel@1 of the techniques, with a model
-// matrix, an optional per-axis scale, the textures and the level of detail.
+// The sky's cube map for the reflections (null: none, no reflection technique is chosen) and
+// the lightmap's world transform handed to the lightmap techniques.
+void Mod_SetSkyCubemap(const re_texture_t *cubemap);
+void Mod_SetLightmapVector(const float v[4]);
+// Both lit techniques are chosen (a lit draw needs both).
+bool Mod_TechniquesReady();
+// The LOD index a draw takes under r_himodels.
+int Mod_ChooseLOD(const re_model_t *model, int lod);
+// Issues the current LOD; the caller set the other arrays and the matrices.
+void Mod_DrawCurrentLOD();
+
+// The draw entries, drawn at once (not queued). "matrix" is column-major model to world;
+// "scale" (three floats or null) applies after it; lod 0 is the most detailed.
 void Mod_DrawModel(const float matrix[16], const float *scale, const re_model_t *model, const re_texture_t *texture,
                    const re_texture_t *normalMap, int lod);
+// Placed by translate(position) x rotate(yaw about Z) x scale (vegetation).
+void Mod_DrawModel(const float position[3], float yaw, float scale, const re_model_t *model,
+                   const re_texture_t *texture, const re_texture_t *normalMap, int lod);
+void Mod_DrawModelFullbright(const float matrix[16], const float *scale, const re_model_t *model,
+                             const re_texture_t *texture, int lod);
+void Mod_DrawModel_GlowShell(const float matrix[16], const float *scale, const re_model_t *model,
+                             const re_texture_t *shell, int lod);
+void Mod_DrawModel_Reflection(const float matrix[16], const float *scale, const re_model_t *model,
+                              const re_texture_t *normalMap, int lod);
+void Mod_DrawModelToDepthBuffer(const float matrix[16], const float *scale, const re_model_t *model, int lod);
+// Shadow casters: the least detailed LOD, the current colour, the alpha of the bound (or given) texture.
+void Mod_DrawModelShadows(const float matrix[16], const float *scale, const re_model_t *model);
+void Mod_DrawModelShadows(const float position[3], float yaw, float scale, const re_model_t *model,
+                          const re_texture_t *texture);
+// Positions as texture coordinates through the texture matrices of unit 0 (and 1 with r_shadows > 1).
+void Mod_DrawModelShadowReceiver(const float matrix[16], const float *scale, const re_model_t *model, int lod);
 // Export slot 34: a model drawn at once at a placement; false when outside the frustum. A
 // texture or normal map of 65535 (-1 as passed) is the built-in "default" or "default_n".
 bool RE_DrawModel(const float origin[3], const float angles[3], int16_t model, int16_t texture, int16_t normalMap,

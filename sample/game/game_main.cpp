@@ -39,6 +39,14 @@ static void G_SetModel(Edict *e, const char *model)
     e->modeltype = 1;
 }
 
+// A model with its decal texture and, when given, its normal map.
+static void G_SetLook(Edict *e, const char *model, const char *texture, const char *normalmap)
+{
+    G_SetModel(e, model);
+    G_SetText(&e->texture, texture);
+    G_SetText(&e->normalmap, normalmap);
+}
+
 static void G_InitActor(Edict *e)
 {
     gi->ED_AllocEntPrivateData(e, sizeof(ActorData));
@@ -77,7 +85,7 @@ GAME_EXPORT void sample_prop(Edict **self)
 {
     Edict *e = *self;
     G_InitActor(e);
-    G_SetModel(e, "models/sample_prop");
+    G_SetLook(e, "crate", "models/crate", "models/crate_n");
     e->solid = 2;
     e->collision_radius = 16.0f;
     e->health = 10.0f;
@@ -102,7 +110,7 @@ GAME_EXPORT void sample_faller(Edict **self)
 {
     Edict *e = *self;
     G_InitActor(e);
-    G_SetModel(e, "models/sample_prop");
+    G_SetLook(e, "rock", "models/rock", nullptr);
     e->solid = 2;
     e->movetype = 2;
     e->gravity = 1.0f;
@@ -130,6 +138,8 @@ GAME_EXPORT void sample_lamp(Edict **self)
     Edict *e = *self;
     G_InitActor(e);
     G_SetText(&e->targetname, "lamp");
+    G_SetLook(e, "lamppost", "models/lamppost", nullptr);
+    e->solid = 0;
     G_SetOrigin(e, 128, 64, 0);
 }
 
@@ -137,6 +147,13 @@ static void G_Precache(Edict *e)
 {
     if (e->model && gi->RE_RegisterModel)
         e->model_handle = (uint16_t)gi->RE_RegisterModel(e->model);
+    // Mipmapped; the edict list finds them by name.
+    if (gi->RegisterTexture) {
+        if (e->texture)
+            gi->RegisterTexture(e->texture, 1);
+        if (e->normalmap)
+            gi->RegisterTexture(e->normalmap, 1);
+    }
 }
 
 static void G_Spawn(Edict *e)

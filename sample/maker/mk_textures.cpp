@@ -360,3 +360,88 @@ static void MK_GuiTextures(const std::string &base)
 }
 
 static MK_Step guiTextures("gui textures", MK_GuiTextures);
+
+// The models' textures: a wooden crate with its normal map, a rock, a metal lamp post, and the
+// glow shell's streaks.
+namespace {
+
+float Plank(int x, int y)
+{
+    // Planks of 32 texels across, with a frame of 12 texels at the border.
+    int edge = x < 12 || y < 12 || x > 243 || y > 243;
+    return edge ? 1.0f : (x - 12) % 58 < 3 ? 0.0f : 0.6f;
+}
+
+Image Crate()
+{
+    Image img(256, 256, 3);
+    for (int y = 0; y < 256; y++)
+        for (int x = 0; x < 256; x++) {
+            float grain = Noise(x / 3.0f, y / 24.0f, 256, 404);
+            float p = Plank(x, y);
+            float k = p == 0.0f ? 0.45f : (p == 1.0f ? 0.8f : 1.0f);
+            img.set(x, y, int((150 + 60 * grain) * k), int((100 + 40 * grain) * k), int((50 + 20 * grain) * k));
+        }
+    return img;
+}
+
+// Grooves between the planks lean the normal sideways; the rest faces straight out.
+Image CrateNormals()
+{
+    Image img(256, 256, 3);
+    for (int y = 0; y < 256; y++)
+        for (int x = 0; x < 256; x++) {
+            float dx = Plank(x + 1, y) - Plank(x - 1, y), dy = Plank(x, y + 1) - Plank(x, y - 1);
+            float n[3] = {-dx * 0.8f, -dy * 0.8f, 1.0f};
+            float l = sqrtf(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            img.set(x, y, int(127.5f + 127.5f * n[0] / l), int(127.5f + 127.5f * n[1] / l),
+                    int(127.5f + 127.5f * n[2] / l));
+        }
+    return img;
+}
+
+Image RockTexture()
+{
+    Image img(128, 128, 3);
+    for (int y = 0; y < 128; y++)
+        for (int x = 0; x < 128; x++) {
+            float n = Fractal(x, y, 128, 505);
+            int v = int(90 + 90 * n);
+            img.set(x, y, v, v - 5, v - 12);
+        }
+    return img;
+}
+
+Image Metal()
+{
+    Image img(64, 64, 3);
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 64; x++) {
+            int v = 70 + int(Hash(x * 64 + y) % 20) + (y % 16 == 0 ? 60 : 0);
+            img.set(x, y, v, v, v + 10);
+        }
+    return img;
+}
+
+Image GlowShell()
+{
+    Image img(64, 64, 4);
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 64; x++) {
+            int v = int(255 * Noise(x / 8.0f, y / 8.0f, 8, 606));
+            img.set(x, y, 255, 255, 255, v);
+        }
+    return img;
+}
+
+} // namespace
+
+static void MK_ModelTextures(const std::string &base)
+{
+    WriteTexture(base, "models/crate", {Crate()}, 0, false);
+    WriteTexture(base, "models/crate_n", {CrateNormals()}, 0, false);
+    WriteTexture(base, "models/rock", {RockTexture()}, 0, false);
+    WriteTexture(base, "models/lamppost", {Metal()}, 0, false);
+    WriteTexture(base, "glowshell", {GlowShell()}, 0, true);
+}
+static MK_Step modelTextures("model textures", MK_ModelTextures);

@@ -536,7 +536,7 @@ TEST_F(ActorTest, CreatesActorsThroughTheGameLibrary)
     ASSERT_NE(prop, nullptr);
     EXPECT_EQ(prop->index, 0);
     EXPECT_STREQ(prop->classname, "sample_prop");
-    EXPECT_STREQ(prop->model, "models/sample_prop");
+    EXPECT_STREQ(prop->model, "crate");
     EXPECT_NE(prop->private_data, nullptr);
     EXPECT_EQ(prop->health, 10.0f);
     EXPECT_EQ(A_FindByClassName(nullptr, "sample_prop"), prop);

@@ -1,0 +1,499 @@
+// Model files and the model pool, the LOD rule, the model techniques and edict rendering on a
+// real GL context: hostile ".k2m" files, pool placement and overflow, a level free, the
+// technique names by class and variables, lit models read back, and the edict update.
+#include "edictdef.h"
+#include "worlddesc.h"
+#include "gl_extensions.h"
+#include "r_edicts.h"
+#include "r_frame.h"
+#include "r_handles.h"
+#include "r_lightmap.h"
+#include "r_model.h"
+#include "r_programs.h"
+#include "r_screenshot.h"
+#include "r_textures.h"
+#include "renderer_fixture.h"
+#include <GL/gl.h>
+#include <cstring>
+
+namespace {
+
+struct TVertex {
+    float f[11];
+};
+
+struct TLod {
+    std::vector<TVertex> v;
+    std::vector<uint16_t> idx;
+    uint32_t primitive = GL_TRIANGLES;
+};
+
+const int kSum = 0x7FFFFFFF; // a total that is the sum over the LODs
+
+// The parts of a file a case may bend.
+struct TFile {
+    std::vector<TLod> lods;
+    const char *magic = "K2MS";
+    int version = 1;
+    int lodCount = -1;     // -1: lods.size()
+    int totalVertices = kSum;
+    int totalIndices = kSum;
+    int attachmentCount = 0;
+    size_t cut = 0; // bytes dropped from the end
+};
+
+struct Bytes {
+    std::string s;
+    void u32(uint32_t v) { for (int i = 0; i < 4; i++) s += char(v >> (8 * i)); }
+    void f32(float f) { uint32_t u; memcpy(&u, &f, 4); u32(u); }
+    void u16(uint16_t v) { s += char(v); s += char(v >> 8); }
+};
+
+// The scramble as a writer does it, kept apart from the reader's code.
+std::string Scrambled(std::string block)
+{
+    static const char key[] = "Dravikon-k2m:static-mesh#pool";
+    for (size_t i = 0; i < block.size(); i++)
+        block[i] ^= key[i % 29];
+    return block;
+}
+
+std::string MakeK2M(const TFile &f)
+{
+    Bytes h;
+    h.s.append(f.magic, 4);
+    h.u32(f.version);
+    for (int i = 0; i < 6; i++)
+        h.f32(0);
+    h.u32(f.lodCount < 0 ? (uint32_t)f.lods.size() : (uint32_t)f.lodCount);
+    for (int i = 0; i < 24; i++)
+        h.f32((float)i);
+    h.u32(f.attachmentCount);
+    uint32_t nv = 0, ni = 0;
+    for (const TLod &l : f.lods) {
+        nv += l.v.size();
+        ni += l.idx.size();
+    }
+    h.u32(f.totalVertices == kSum ? nv : (uint32_t)f.totalVertices);
+    h.u32(0);
+    h.u32(f.totalIndices == kSum ? ni : (uint32_t)f.totalIndices);
+    h.f32(0);
+    h.f32(0);
+    h.f32(0);
+    h.f32(10);
+    std::string out = Scrambled(h.s);
+    for (const TLod &l : f.lods) {
+        Bytes lh, vb, ib;
+        lh.u32(l.v.size());
+        lh.u32(l.idx.size() / 3);
+        lh.u32(l.idx.size());
+        lh.u32(l.primitive);
+        for (const TVertex &v : l.v)
+            for (float x : v.f)
+                vb.f32(x);
+        for (uint16_t i : l.idx)
+            ib.u16(i);
+        out += Scrambled(lh.s) + Scrambled(vb.s) + Scrambled(ib.s);
+    }
+    out.resize(out.size() - f.cut);
+    return out;
+}
+
+// n vertices in triangles (indices 0..n-1 repeated to a multiple of 3).
+TLod Lod(int n)
+{
+    TLod l;
+    l.v.resize(n);
+    for (int i = 0; i < n; i++) {
+        memset(l.v[i].f, 0, sizeof(l.v[i].f));
+        l.v[i].f[8] = (float)i;
+    }
+    for (int i = 0; i < (n / 3) * 3; i++)
+        l.idx.push_back((uint16_t)i);
+    return l;
+}
+
+struct Models : RendererWithFiles {
+    void Write(const std::string &name, const TFile &f)
+    {
+        testutil::WriteFile(Path("models/" + name + ".k2m"), MakeK2M(f));
+    }
+    // Loads into a fresh record as the handle table does.
+    bool Load(const std::string &name, re_model_t *m)
+    {
+        memset(m, 0, sizeof(*m));
+        return Mod_LoadModel(name.c_str(), m);
+    }
+};
+
+TEST_F(Models, HostileFilesAreRefusedWholeAndTakeNoPoolSpace)
+{
+    re_model_t first;
+    Write("good", TFile{{Lod(6)}});
+    ASSERT_TRUE(Load("good", &first)) << host.console;
+    const modPoolState_t before = Mod_PoolState();
+
+    TLod badIndex = Lod(6);
+    badIndex.idx[4] = 6;
+    TLod big = Lod(3);
+    big.v.resize(65537);
+    TLod badMode = Lod(3);
+    badMode.primitive = 0x1234;
+    struct Case {
+        const char *what;
+        TFile file;
+        const char *message;
+    } cases[] = {
+        {"short header", [] { TFile f{{Lod(3)}}; f.cut = f.lods.size() * 0 + 16 + 3 * 44 + 6 + 1; return f; }(),
+         "^3Bad header in model"},
+        {"magic", [] { TFile f{{Lod(3)}}; f.magic = "K2MX"; return f; }(), "^3Bad header in model"},
+        {"version", [] { TFile f{{Lod(3)}}; f.version = 2; return f; }(), "^3Bad version number in model"},
+        {"three LODs", [] { TFile f{{Lod(3)}}; f.lodCount = 3; return f; }(),
+         "^3Bad LOD number number in model: \"models/bad.k2m\" (3 should be 1 or 2)\n"},
+        {"no LODs", [] { TFile f{{Lod(3)}}; f.lodCount = 0; return f; }(), "(0 should be 1 or 2)"},
+        {"second LOD missing", [] { TFile f{{Lod(3)}}; f.lodCount = 2; return f; }(), "^3Bad header in model"},
+        {"totals too small", [] { TFile f{{Lod(3), Lod(3)}}; f.totalVertices = 3; return f; }(),
+         "^3Bad header in model"},
+        {"index totals differ", [] { TFile f{{Lod(6)}}; f.totalIndices = 3; return f; }(), "^3Bad header in model"},
+        {"negative total", [] { TFile f{{Lod(3)}}; f.totalVertices = -3; return f; }(), "^3Bad header in model"},
+        {"index past the LOD", TFile{{Lod(3), badIndex}}, "^3Bad index in model"},
+        {"65537 vertices", TFile{{big}}, "^3Bad header in model"},
+        {"vertex block cut", [] { TFile f{{Lod(6)}}; f.cut = 6 * 2 + 5; return f; }(), "^3Bad header in model"},
+        {"index block cut", [] { TFile f{{Lod(6)}}; f.cut = 1; return f; }(), "^3Bad header in model"},
+        {"attachments", [] { TFile f{{Lod(3)}}; f.attachmentCount = 9; return f; }(), "^3Bad header in model"},
+        {"primitive", TFile{{badMode}}, "^3Bad header in model"},
+        {"vertex overflow in a LOD", [] { TFile f{{Lod(3)}}; f.totalVertices = 0; return f; }(),
+         "^3Bad header in model"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("bad", c.file);
+        re_model_t m;
+        size_t mark = host.Mark();
+        EXPECT_FALSE(Load("bad", &m));
+        EXPECT_EQ(m.lodCount, 0);
+        EXPECT_NE(host.Since(mark).find(c.message), std::string::npos) << host.Since(mark);
+        modPoolState_t after = Mod_PoolState();
+        EXPECT_EQ(after.usedVertices, before.usedVertices);
+        EXPECT_EQ(after.usedIndices, before.usedIndices);
+    }
+    testutil::WriteFile(Path("models/empty.k2m"), "");
+    re_model_t m;
+    size_t mark = host.Mark();
+    EXPECT_FALSE(Load("empty", &m));
+    EXPECT_FALSE(Load("missing", &m));
+    EXPECT_EQ(host.Since(mark), "^3Cannot load model: \"models/empty.k2m\"\n"
+                                "^3Cannot load model: \"models/missing.k2m\"\n");
+}
+
+TEST_F(Models, ModelsTakeConsecutiveRangesAndTheExactFillLoads)
+{
+    re_model_t a, b;
+    Write("one", TFile{{Lod(4)}});
+    Write("two", TFile{{Lod(3), Lod(5)}});
+    ASSERT_TRUE(Load("one", &a));
+    ASSERT_TRUE(Load("two", &b));
+    EXPECT_EQ(a.lodCount, 1);
+    EXPECT_EQ(a.lods[1].firstVertex, -1);
+    EXPECT_EQ(b.lodCount, 2);
+    EXPECT_EQ(b.lods[0].firstVertex, 4);
+    EXPECT_EQ(b.lods[0].firstIndex, 3);
+    EXPECT_EQ(b.lods[1].firstVertex, 7);
+    EXPECT_EQ(b.lods[1].firstIndex, 6);
+    EXPECT_EQ(b.lods[1].vertexCount, 5);
+    EXPECT_EQ(b.lods[1].triangleCount, 1);
+    EXPECT_EQ(b.attachments[2][1], 7.0f);
+    EXPECT_EQ(b.sphereRadius, 10.0f);
+    // The positions arrive unscrambled, in record order, behind the first model.
+    const modPoolState_t s = Mod_PoolState();
+    EXPECT_EQ(s.usedVertices, 12);
+    EXPECT_EQ(s.vertices[(7 + 4) * 11 + 8], 4.0f);
+    EXPECT_EQ(s.indices[6 + 2], 2);
+
+    // Fill the rest exactly: two-LOD models of up to 65536 vertices each.
+    int left = MAX_MODEL_VERTEX_BUFFER_SIZE - s.usedVertices;
+    int n = 0;
+    while (left > 0) {
+        int first = left > 65536 ? 65536 : left;
+        left -= first;
+        int second = left > 65536 ? 65536 : left;
+        left -= second;
+        TFile f{{Lod(first)}};
+        if (second > 0)
+            f.lods.push_back(Lod(second));
+        std::string name = "fill" + std::to_string(n++);
+        Write(name, f);
+        re_model_t m;
+        ASSERT_TRUE(Load(name, &m)) << host.console;
+    }
+    EXPECT_EQ(Mod_PoolState().usedVertices, MAX_MODEL_VERTEX_BUFFER_SIZE);
+    Write("over", TFile{{Lod(1)}});
+    re_model_t m;
+    size_t mark = host.Mark();
+    EXPECT_FALSE(Load("over", &m));
+    EXPECT_NE(host.Since(mark).find("^1Global vertex buffer overflow, increase MAX_MODEL_VERTEX_BUFFER_SIZE\n"),
+              std::string::npos);
+    EXPECT_EQ(Mod_PoolState().usedVertices, MAX_MODEL_VERTEX_BUFFER_SIZE);
+}
+
+TEST_F(Models, ALevelFreeGivesThePoolBackToTheGlobalEnd)
+{
+    Write("g", TFile{{Lod(6)}});
+    Write("l1", TFile{{Lod(9)}});
+    Write("l2", TFile{{Lod(3), Lod(3)}});
+    RE_BeginRegistration(true);
+    RE_RegisterModel("g");
+    RE_EndRegistration();
+    const modPoolState_t global = Mod_PoolState();
+    EXPECT_EQ(global.usedVertices, 6);
+    for (int level = 0; level < 2; level++) {
+        SCOPED_TRACE(level);
+        RE_BeginRegistration(false);
+        int16_t h1 = RE_RegisterModel("l1");
+        RE_RegisterModel("l2");
+        RE_EndRegistration();
+        EXPECT_EQ(R_GetModelByHandle(h1)->lods[0].firstVertex, 6);
+        EXPECT_EQ(Mod_PoolState().usedVertices, 6 + 9 + 6);
+        RE_FreeLevel();
+        EXPECT_EQ(Mod_PoolState().usedVertices, global.usedVertices);
+        EXPECT_EQ(Mod_PoolState().usedIndices, global.usedIndices);
+    }
+}
+
+TEST(ModelLod, HimodelsPicksTheLod)
+{
+    RendererHost host;
+    RendererExports exports;
+    ASSERT_EQ(Initialize(&host.imports, &exports, nullptr), 1);
+    re_model_t one = {}, two = {};
+    one.lodCount = 1;
+    two.lodCount = 2;
+    struct Case {
+        const char *himodels;
+        const re_model_t *model;
+        int lod, expected;
+    } cases[] = {
+        {"1", &two, 0, 0}, {"1", &two, 1, 1}, {"1", &two, 5, 0}, {"1", &two, -1, 0}, {"1", &one, 1, 0},
+        {"0", &two, 0, 1}, {"0", &two, 5, 1}, {"0", &one, 0, 0}, {"0", &one, 1, 0},
+    };
+    for (const Case &c : cases) {
+        host.Find("r_himodels")->record.integer = atoi(c.himodels);
+        EXPECT_EQ(Mod_ChooseLOD(c.model, c.lod), c.expected)
+            << "r_himodels " << c.himodels << ", " << c.model->lodCount << " LODs, lod " << c.lod;
+    }
+}
+
+// ----------------------------------------------------------------------------------------------
+// Techniques by class
+
+struct Techniques : ::testing::Test {
+    WorldDesc world = {};
+    RendererHost host;
+    RendererExports exports;
+    testutil::TempDir dir;
+    std::string oldDir;
+    bool started = false;
+    static void FsPrint(const char *, ...) {}
+    static void FsDisk(bool) {}
+    static uint16_t FsCrc(const void *, int) { return 0; }
+
+    void SetUp() override
+    {
+        // A light in front of the crate's +x face, above the camera.
+        const float light[3] = {300, 40, 200}, diffuse[3] = {1, 1, 1}, ambient[3] = {0.2f, 0.2f, 0.2f};
+        memcpy(world.lightOrigin, light, sizeof(light));
+        memcpy(world.lightDiffuse, diffuse, sizeof(diffuse));
+        memcpy(world.lightAmbient, ambient, sizeof(ambient));
+        ASSERT_EQ(Initialize(&host.imports, &exports, &world), 1);
+        for (const char *dirName : {"glprogs", "models", "textures/models"})
+            testutil::MakeDirs(dir.path + "/base/" + dirName);
+        if (WithFiles()) {
+            CopyPrograms();
+            for (const char *f : {"models/crate.k2m", "textures/models/crate.k2t", "textures/models/crate_n.k2t"})
+                Copy(f);
+        }
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+        oldDir = cwd;
+        ASSERT_EQ(chdir(dir.path.c_str()), 0);
+        FsCallbacks cb = {sizeof(FsCallbacks), host.imports.Sys_Error, host.imports.Mem_Alloc,
+                          host.imports.Mem_Free, host.imports.Mem_CopyString, host.imports.Mem_FreeString,
+                          FsPrint, FsDisk, FsCrc};
+        ASSERT_TRUE(FS_Startup(nullptr, &cb, false));
+    }
+    virtual bool WithFiles() { return true; }
+    void TearDown() override
+    {
+        Stop();
+        FS_Shutdown();
+        if (!oldDir.empty()) {
+            EXPECT_EQ(chdir(oldDir.c_str()), 0);
+        }
+    }
+    void Copy(const std::string &rel)
+    {
+        std::ifstream in(testutil::BuildDir() + "/base/" + rel, std::ios::binary);
+        ASSERT_TRUE(in.good()) << rel;
+        std::ofstream(dir.path + "/base/" + rel, std::ios::binary) << in.rdbuf();
+    }
+    void CopyPrograms()
+    {
+        for (const char *p : {"ModelBumpDiffuse.vp", "ModelBumpDiffuse.fp", "ModelBumpDiffuse.afs",
+                              "ModelBumpDiffuseSpecular.vp", "ModelBumpDiffuseSpecular.fp",
+                              "ModelBumpDiffuseSpecular.afs", "ModelBumpDiffuseLightmap.vp",
+                              "ModelBumpDiffuseLightmap.fp", "ModelBumpDiffuseSpecularLightmap.vp",
+                              "ModelBumpDiffuseSpecularLightmap.fp", "ModelLightmap.vp", "ModelVertexLit.vp",
+                              "ModelVertexLitLightmap.vp", "ModelReflectSimple.vp", "ModelReflect.vp",
+                              "ModelReflect.fp", "ModelReflect.afs", "ModelReflectATI.vp"})
+            Copy(std::string("glprogs/") + p);
+    }
+    void Start(const char *hardwareClass)
+    {
+        host.Set("r_fsaaSamples", "0");
+        host.Set("r_hardwareClass", hardwareClass);
+        host.CreateWindow(160, 120);
+        started = RE_Init();
+        ASSERT_TRUE(started) << host.console;
+        RE_LoadPrograms();
+    }
+    void Stop()
+    {
+        if (started)
+            RE_Shutdown();
+        started = false;
+        host.DestroyWindow();
+    }
+};
+
+TEST_F(Techniques, NamesFollowClassLightingAndLightmap)
+{
+    GLuint fakeLightmap = 0;
+    struct Case {
+        const char *hardwareClass;
+        int lighting;
+        bool lightmap;
+        const char *name;
+    } cases[] = {
+        {"high", 3, false, "HighEnd_Render_BumpDiffuseSpecular"},
+        {"high", 3, true, "HighEnd_Render_BumpDiffuseSpecularLightmap"},
+        {"high", 2, false, "HighEnd_Render_BumpDiffuse"},
+        {"high", 2, true, "HighEnd_Render_BumpDiffuseLightmap"},
+        {"high", 1, false, "LowEnd_Render_DecalVertexLit"},
+        {"high", 1, true, "LowEnd_Render_DecalLightmap"},
+        {"high", 0, false, "LowEnd_Render_Decal"},
+        {"medium", 3, false, "MidEnd_Render_BumpDiffuseSpecular"},
+        {"medium", 3, true, "MidEnd_Render_BumpDiffuseSpecularLightmap"},
+        {"medium", 2, false, "MidEnd_Render_BumpDiffuse"},
+        {"medium", 2, true, "MidEnd_Render_BumpDiffuseLightmap"},
+        {"medium", 1, false, "LowEnd_Render_DecalVertexLit"},
+        {"low", 3, false, "LowEnd_Render_DecalVertexLit"},
+        {"low", 3, true, "LowEnd_Render_DecalLightmap"},
+        {"low", 0, true, "LowEnd_Render_Decal"},
+    };
+    std::string current;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.hardwareClass) + " " + std::to_string(c.lighting) + (c.lightmap ? " lightmap" : ""));
+        if (current != c.hardwareClass) {
+            Stop();
+            Start(c.hardwareClass);
+            current = c.hardwareClass;
+            glGenTextures(1, &fakeLightmap);
+        }
+        host.Find("r_modelLighting")->record.integer = c.lighting;
+        host.Find("r_lightmap")->record.integer = 1;
+        r_lightmapTexture = c.lightmap ? fakeLightmap : 0;
+        size_t mark = host.Mark();
+        R_SelectModelTechnique();
+        EXPECT_EQ(host.Get("r_modelRenderTechnique"), c.name);
+        EXPECT_TRUE(Mod_TechniquesReady());
+        EXPECT_EQ(host.Since(mark).find("Error in model technique"), std::string::npos) << host.Since(mark);
+        r_lightmapTexture = 0;
+    }
+}
+
+struct NoPrograms : Techniques {
+    bool WithFiles() override { return false; }
+};
+
+TEST_F(NoPrograms, MissingProgramsAreReportedAndStopLitDraws)
+{
+    Start("high");
+    host.Find("r_modelLighting")->record.integer = 3;
+    size_t mark = host.Mark();
+    R_SelectModelTechnique();
+    EXPECT_EQ(host.Get("r_modelRenderTechnique"), "HighEnd_Render_BumpDiffuseSpecular");
+    EXPECT_EQ(CountOf(host.Since(mark), "^3Error in model technique: shaders not loaded\n"), 2u);
+    EXPECT_FALSE(Mod_TechniquesReady());
+    // Without vertex lighting the plain decal needs no program.
+    host.Find("r_modelLighting")->record.integer = 0;
+    R_SelectModelTechnique();
+    EXPECT_EQ(host.Get("r_modelRenderTechnique"), "LowEnd_Render_Decal");
+    EXPECT_TRUE(Mod_TechniquesReady());
+}
+
+// ----------------------------------------------------------------------------------------------
+// Lit models read back
+
+struct Pixel {
+    int r, g, b;
+};
+
+Pixel At(const std::vector<uint8_t> &px, int w, int x, int y)
+{
+    const uint8_t *p = &px[(size_t)(y * w + x) * 3];
+    return {p[0], p[1], p[2]};
+}
+
+TEST_F(Techniques, ALitCrateReadsBackOnHighAndMedium)
+{
+    for (const char *hardwareClass : {"high", "medium"}) {
+        SCOPED_TRACE(hardwareClass);
+        Start(hardwareClass);
+        RE_BeginRegistration(false);
+        int16_t model = RE_RegisterModel("crate");
+        int16_t texture = RegisterTexture("models/crate", 1);
+        int16_t normals = RegisterTexture("models/crate_n", 1);
+        RE_EndRegistration();
+        ASSERT_EQ(R_GetModelByHandle(model)->lodCount, 2) << host.console;
+
+        // The camera 100 units in front of the crate's +x face, looking back at it.
+        Edict crate = {};
+        crate.modeltype = 1;
+        crate.model_handle = (uint16_t)model;
+        crate.texture_handle = (uint16_t)texture;
+        crate.normalmap_handle = (uint16_t)normals;
+        crate.uniform_scale = 1;
+        crate.render_scale[0] = crate.render_scale[1] = crate.render_scale[2] = 1;
+        crate.view_distance = 100;
+        Edict *list[] = {&crate};
+        const float origin[3] = {100, 0, 16}, angles[3] = {0, 0, 180};
+        RE_SetCamera(origin, angles);
+        RE_SetEdictList(list, 1);
+        // With its normal map by the bump technique, without it by the plain one.
+        for (uint16_t normalMap : {(uint16_t)normals, (uint16_t)EDICT_HANDLE_NONE}) {
+            SCOPED_TRACE(normalMap == EDICT_HANDLE_NONE ? "plain" : "normal-mapped");
+            crate.normalmap_handle = normalMap;
+            RE_BeginFrame(16, 0, false);
+            RE_DrawWorld();
+            RE_EndFrame(false);
+            EXPECT_EQ(crate.visible, 1);
+            EXPECT_EQ(crate.fade_alpha, -1.0f);
+            const std::string technique = host.Get("r_modelRenderTechnique");
+            EXPECT_EQ(technique, std::string(hardwareClass) == "high" ? "HighEnd_Render_BumpDiffuseSpecular"
+                                                                     : "MidEnd_Render_BumpDiffuseSpecular");
+            std::vector<uint8_t> px(160 * 120 * 3);
+            ASSERT_TRUE(RE_ReadScreen(160, 120, px.data(), false));
+            // The lit wood faces the camera in the middle (ambient alone gives about 32, 21,
+            // 10); the corners stay the clear colour.
+            Pixel mid = At(px, 160, 80, 60), corner = At(px, 160, 2, 2);
+            EXPECT_GT(mid.r, 60) << mid.r << " " << mid.g << " " << mid.b;
+            EXPECT_GT(mid.r, mid.b + 25);
+            EXPECT_LT(corner.r + corner.g + corner.b, 10);
+        }
+        RE_SetEdictList(nullptr, 0);
+        RE_FreeLevel();
+        Stop();
+    }
+}
+
+} // namespace
