@@ -71,6 +71,9 @@ GAME_EXPORT void info_player_start(Edict **self)
     e->solid = 0;
     e->movetype = 0;
     G_SetOrigin(e, 0, -300, 100);
+    // Facing the props along +y, a little downwards.
+    e->angles[0] = 15.0f;
+    e->angles[2] = 90.0f;
 }
 
 // Makes the level start without waiting for a key on the loading screen.

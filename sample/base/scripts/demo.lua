@@ -8,6 +8,7 @@ function CreateWorld()
 		w.skyname = "sky/sample_sky"
 		w.lightDiffuse = vector(1, 0.95, 0.9)
 		w.lightAmbient = vector(0.3, 0.3, 0.35)
+		w.lightOrigin = vector(400, -600, 500)
 	end
 end
 
