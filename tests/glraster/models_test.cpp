@@ -260,6 +260,150 @@ TEST_F(Models, ALevelFreeGivesThePoolBackToTheGlobalEnd)
     }
 }
 
+// A camera at the origin looking along +x, a two-LOD model of radius 10 with two attachment
+// points ((0, 1, 2) and (3, 4, 5) in model space), and edicts placed along the view.
+struct Edicts : Models {
+    int16_t model = -1;
+    void SetUp() override
+    {
+        Models::SetUp();
+        if (HasFatalFailure())
+            return;
+        TFile f{{Lod(3), Lod(3)}};
+        f.attachmentCount = 2;
+        Write("ball", f);
+        RE_BeginRegistration(false);
+        model = RE_RegisterModel("ball");
+        RE_EndRegistration();
+        const float origin[3] = {0, 0, 0}, angles[3] = {0, 0, 0};
+        RE_SetCamera(origin, angles);
+        host.Find("r_actorStartFadeDist")->record.value = 100;
+        host.Find("r_actorEndFadeDist")->record.value = 200;
+        host.Find("r_actorLodDist")->record.value = 150;
+    }
+    Edict ModelAt(float x, float y, float distance)
+    {
+        Edict e = {};
+        e.modeltype = 1;
+        e.model_handle = (uint16_t)model;
+        e.texture_handle = e.normalmap_handle = EDICT_HANDLE_NONE;
+        e.origin[0] = e.render_origin[0] = x;
+        e.origin[1] = e.render_origin[1] = y;
+        e.uniform_scale = 1;
+        e.render_scale[0] = e.render_scale[1] = e.render_scale[2] = 1;
+        e.view_distance = distance;
+        e.fade_alpha = 7;
+        e.lod = 9;
+        return e;
+    }
+};
+
+TEST_F(Edicts, UpdateFadesCutsPicksTheLodAndPlacesAttachments)
+{
+    struct Case {
+        const char *what;
+        float x, y, distance, startFade;
+        int renderfx;
+        int visible;
+        float fade;
+        int lod;
+    } cases[] = {
+        {"near", 50, 0, 50, 100, 0, 1, -1, 0},
+        {"fading", 150, 0, 150, 100, 0, 1, 0.5f, 0},
+        {"fading, far LOD", 175, 0, 175, 100, 0, 1, 0.25f, 1},
+        {"no fade start", 175, 0, 175, 0, 0, 1, -1, 1},
+        {"beyond the end", 250, 0, 250, 100, 0, 0, 7, 9},
+        {"beyond the end, never faded", 250, 0, 250, 100, 0x100, 1, -1, 1},
+        {"at the end", 200, 0, 200, 0, 0, 0, 7, 9},
+        {"behind the camera", -50, 0, 50, 100, 0, 0, -1, 0},
+        {"beside the view", 20, 200, 50, 100, 0, 0, -1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        host.Find("r_actorStartFadeDist")->record.value = c.startFade;
+        Edict e = ModelAt(c.x, c.y, c.distance);
+        e.renderfx = c.renderfx;
+        e.attachments[1][0] = -1;
+        Edict *list[] = {&e};
+        RE_SetEdictList(list, 1);
+        R_UpdateEdicts();
+        EXPECT_EQ(e.visible, c.visible);
+        EXPECT_FLOAT_EQ(e.fade_alpha, c.fade);
+        EXPECT_EQ(e.lod, c.lod);
+        // Placed by the model matrix while within the end distance, kept from before beyond it.
+        const bool placed = c.fade != 7;
+        EXPECT_FLOAT_EQ(e.attachments[1][0], placed ? c.x + 3 : -1);
+        if (placed) {
+            EXPECT_FLOAT_EQ(e.attachments[1][1], c.y + 4);
+            EXPECT_FLOAT_EQ(e.attachments[1][2], 5);
+        }
+    }
+    // Scaled edicts scale their attachment points per axis.
+    Edict e = ModelAt(50, 0, 50);
+    e.scaled = 1;
+    e.render_scale[0] = 2;
+    Edict *list[] = {&e};
+    RE_SetEdictList(list, 1);
+    R_UpdateEdicts();
+    EXPECT_FLOAT_EQ(e.attachments[1][0], 56);
+    // An empty or null list updates nothing.
+    e.visible = 5;
+    RE_SetEdictList(list, 0);
+    R_UpdateEdicts();
+    RE_SetEdictList(nullptr, 3);
+    R_UpdateEdicts();
+    EXPECT_EQ(e.visible, 5);
+}
+
+TEST_F(Edicts, PassMembershipFollowsModeAndFade)
+{
+    struct Case {
+        int rendermode;
+        float fade;
+        int visible;
+        bool opaque, translucent;
+    } cases[] = {
+        {0, -1, 1, true, false}, {0, 0.5f, 1, false, true}, {0, 0, 1, false, true}, {1, -1, 1, false, true},
+        {2, 0.3f, 1, false, true}, {0, -1, 0, false, false}, {2, -1, 0, false, false},
+    };
+    for (const Case &c : cases) {
+        Edict e = {};
+        e.rendermode = (uint8_t)c.rendermode;
+        e.fade_alpha = c.fade;
+        e.visible = (uint8_t)c.visible;
+        SCOPED_TRACE(std::to_string(c.rendermode) + " " + std::to_string(c.fade) + " " + std::to_string(c.visible));
+        EXPECT_EQ(R_EdictInPass(&e, 1), c.opaque);
+        EXPECT_EQ(R_EdictInPass(&e, 2), c.translucent);
+        EXPECT_EQ(R_EdictInPass(&e, 0), c.visible != 0);
+    }
+}
+
+// A sprite never gets a fade value: one that never carried a model (0) goes to the translucent
+// pass even when opaque. Both passes draw with the list's edicts without a GL error.
+TEST_F(Edicts, SpritesAndModelsDrawInTheirPasses)
+{
+    Edict sprite = {};
+    sprite.modeltype = 2;
+    sprite.texture_handle = EDICT_HANDLE_NONE;
+    sprite.normalmap_handle = EDICT_HANDLE_NONE;
+    sprite.model_handle = EDICT_HANDLE_NONE;
+    sprite.render_origin[0] = 60;
+    sprite.uniform_scale = 1;
+    Edict model = ModelAt(50, 0, 50);
+    model.renderfx = 4 | 0x40 | 0x200;
+    Edict *list[] = {&model, &sprite};
+    RE_SetEdictList(list, 2);
+    RE_BeginFrame(16, 0, false);
+    RE_DrawWorld();
+    RE_EndFrame(false);
+    EXPECT_EQ(sprite.visible, 1);
+    EXPECT_EQ(sprite.fade_alpha, 0.0f);
+    EXPECT_TRUE(R_EdictInPass(&sprite, 2));
+    EXPECT_TRUE(R_EdictInPass(&model, 1));
+    EXPECT_TRUE(host.errors.empty());
+    EXPECT_GT(r_frame.polygons, 0);
+}
+
 TEST(ModelLod, HimodelsPicksTheLod)
 {
     RendererHost host;
