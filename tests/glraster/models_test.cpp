@@ -498,7 +498,9 @@ struct Techniques : ::testing::Test {
         host.CreateWindow(160, 120);
         started = RE_Init();
         ASSERT_TRUE(started) << host.console;
+        RE_BeginRegistration(true);
         RE_LoadPrograms();
+        RE_EndRegistration();
     }
     void Stop()
     {

@@ -357,6 +357,10 @@ struct Programs : ::testing::Test {
         testutil::WriteFile(dir.path + "/base/glprogs/" + e->d_name,
                             testutil::ReadFile(shipped + "/" + e->d_name));
     closedir(d);
+    // The model programs load the glow-shell texture with them.
+    testutil::MakeDirs(dir.path + "/base/textures");
+    testutil::WriteFile(dir.path + "/base/textures/glowshell.k2t",
+                        testutil::ReadFile(testutil::BuildDir() + "/base/textures/glowshell.k2t"));
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
     oldDir = cwd;
@@ -460,7 +464,10 @@ TEST_F(Programs, EveryTechniqueFindsItsProgramsOnBothPathways) {
     SCOPED_TRACE(hardwareClass);
     Start(hardwareClass);
     host.console.clear();
+    // As the engine does it: inside the global registration.
+    exports.RE_BeginRegistration(true);
     exports.RE_LoadPrograms();
+    exports.RE_EndRegistration();
     EXPECT_EQ(host.console.find('^'), std::string::npos) << host.console;
     bool high = !strcmp(hardwareClass, "high");
     const worldPrograms_t &w = r_worldPrograms;
@@ -516,7 +523,9 @@ TEST_F(Programs, EveryTechniqueFindsItsProgramsOnBothPathways) {
       EXPECT_NE(loaded[i], 0u) << "loaded #" << i;
     for (size_t i = 0; i < other.size(); i++)
       EXPECT_EQ(other[i], 0u) << "other class #" << i;
-    EXPECT_EQ(CountOf(host.console, "Loading: \""), loaded.size());
+    // Every program, and the glow-shell texture.
+    EXPECT_EQ(CountOf(host.console, "Loading: \"glprogs/"), loaded.size());
+    EXPECT_EQ(CountOf(host.console, "Loading: \"textures/glowshell.k2t\"\n"), 1u);
     const char *distinct = high ? "Loading: \"glprogs/TimeShift.fp\"\n"
                                 : "Loading: \"glprogs/ModelReflectATI.vp\"\n";
     EXPECT_NE(host.console.find(distinct), std::string::npos);
