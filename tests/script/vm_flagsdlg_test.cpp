@@ -60,8 +60,8 @@ TEST(FlagsDialogWindow, SetsAFlagFromTypedTextAndCloses)
     EXPECT_EQ(VM_GetGameFlag("door"), 1);
     EXPECT_EQ(VM_GetGameFlagPosition("door"), 0);
     VM_RemoveAll();
-    SDL_DestroyWindow(main);
-    SDL_Quit();
+    // The window and SDL stay: the leak checker can name the GL driver's own blocks (and pass
+    // over them) only while the driver is loaded.
 }
 
 // In batch mode the dialog closes at once, as if "OK" was pressed.
