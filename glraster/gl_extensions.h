@@ -83,14 +83,14 @@ struct re_caps_t {
 
     glwChoosePixelFormatARB_t wglChoosePixelFormatARB;
     glwGetPixelFormatAttribivARB_t wglGetPixelFormatAttribivARB;
-    void *wglCreatePbufferARB;
-    void *wglReleasePbufferDCARB;
-    void *wglDestroyPbufferARB;
-    void *wglQueryPbufferARB;
-    void *wglGetPbufferDCARB;
-    void *wglBindTexImageARB;
-    void *wglReleaseTexImageARB;
-    void *wglSetPbufferAttribARB;
+    glwCreatePbufferARB_t wglCreatePbufferARB;
+    glwReleasePbufferDCARB_t wglReleasePbufferDCARB;
+    glwDestroyPbufferARB_t wglDestroyPbufferARB;
+    glwQueryPbufferARB_t wglQueryPbufferARB;
+    glwGetPbufferDCARB_t wglGetPbufferDCARB;
+    glwBindTexImageARB_t wglBindTexImageARB;
+    glwReleaseTexImageARB_t wglReleaseTexImageARB;
+    glwSetPbufferAttribARB_t wglSetPbufferAttribARB;
     glwSwapIntervalEXT_t wglSwapIntervalEXT;
 };
 extern re_caps_t glCaps;

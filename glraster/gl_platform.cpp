@@ -1,6 +1,8 @@
 // The window-system side of OpenGL over SDL. SDL GL attributes stand in for pixel formats;
 // the WGL-style extensions that the string below lists are implemented here.
 #include "gl_platform.h"
+#include <GL/gl.h>
+#include <GL/glext.h>
 #include <SDL2/SDL.h>
 #include <cstdio>
 #include <cstring>
@@ -8,13 +10,37 @@
 struct glwDevice {
     uint32_t window;
     int format;
+    glwPbuffer *pbuffer; // the pbuffer this device context belongs to, or none
 };
+
+struct glwPbuffer {
+    uint32_t window;
+    SDL_GLContext context;
+    SDL_GLContext sharedWith;
+    glwDevice dc;
+    GLuint fbo, colorTexture, depthBuffer;
+    int width, height;
+    bool mipmap;
+    GLint replacedBinding; // the texture a bound image stands in for
+    bool imageBound;
+    glwPbuffer *next;
+};
+static glwPbuffer *glw_pbuffers;
+static uint32_t glw_lastError;
 
 // Format numbers: the plain format, and multisample formats that carry their sample count.
 enum {
     GLW_FORMAT_PLAIN = 1,
     GLW_FORMAT_MULTISAMPLE = 0x100,
     GLW_MAX_SAMPLES = 32,
+};
+
+// Pixel formats of pbuffers carry what their framebuffer object needs.
+enum {
+    GLW_FORMAT_PBUFFER = 0x1000,
+    GLW_PBUFFER_ALPHA = 1,
+    GLW_PBUFFER_DEPTH = 2,
+    GLW_PBUFFER_STENCIL = 4,
 };
 
 struct glwAttribs_t {
@@ -25,8 +51,8 @@ struct glwAttribs_t {
     int samples;
 };
 
-static const char glw_extensions[] =
-    "WGL_ARB_extensions_string WGL_ARB_pixel_format WGL_ARB_multisample WGL_EXT_swap_control";
+static const char glw_extensions[] = "WGL_ARB_extensions_string WGL_ARB_pixel_format WGL_ARB_multisample "
+                                     "WGL_EXT_swap_control WGL_ARB_pbuffer WGL_ARB_render_texture";
 
 static glwAttribs_t glw_applied; // what SDL was last asked for, restored after a probe
 static bool glw_appliedValid;
@@ -98,13 +124,14 @@ glwDC GLW_GetDC(uint32_t window)
     glwDevice *dc = new glwDevice;
     dc->window = window;
     dc->format = 0;
+    dc->pbuffer = nullptr;
     return dc;
 }
 
 bool GLW_ReleaseDC(glwDC dc)
 {
-    if (!dc)
-        return false;
+    if (!dc || dc->pbuffer)
+        return false; // a pbuffer's device context goes back through wglReleasePbufferDCARB
     delete dc;
     return true;
 }
@@ -161,8 +188,19 @@ bool GLW_DescribePixelFormat(glwDC dc, int format, glwPixelFormat_t *pfd)
     return true;
 }
 
+static glwPbuffer *glw_PbufferOfContext(SDL_GLContext context)
+{
+    for (glwPbuffer *p = glw_pbuffers; p; p = p->next)
+        if (context && p->context == context)
+            return p;
+    return nullptr;
+}
+
 glwContext GLW_CreateContext(glwDC dc)
 {
+    // A pbuffer's context was made with the pbuffer, sharing with the context of that moment.
+    if (dc && dc->pbuffer)
+        return dc->pbuffer->context;
     SDL_Window *w = dc ? glw_Window(dc->window) : nullptr;
     if (!w)
         return nullptr;
@@ -174,8 +212,25 @@ bool GLW_MakeCurrent(glwDC dc, glwContext context)
     // Without video nothing can be current, which is what (NULL, NULL) asks for.
     if (!SDL_WasInit(SDL_INIT_VIDEO))
         return !dc;
+    // Leaving a pbuffer: what was drawn must reach the sharing contexts, mipmaps included.
+    glwPbuffer *leaving = glw_PbufferOfContext(SDL_GL_GetCurrentContext());
+    if (leaving && leaving->context != context) {
+        if (leaving->mipmap) {
+            auto generateMipmap = (PFNGLGENERATEMIPMAPPROC)SDL_GL_GetProcAddress("glGenerateMipmap");
+            GLint kept = 0;
+            glGetIntegerv(GL_TEXTURE_BINDING_2D, &kept);
+            glBindTexture(GL_TEXTURE_2D, leaving->colorTexture);
+            generateMipmap(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, (GLuint)kept);
+        }
+        glFlush();
+    }
     if (!dc)
         return SDL_GL_MakeCurrent(nullptr, nullptr) == 0;
+    if (dc->pbuffer && context != dc->pbuffer->context) {
+        glw_lastError = GLW_ERROR_INVALID_DATA;
+        return false;
+    }
     SDL_Window *w = glw_Window(dc->window);
     return w && context && SDL_GL_MakeCurrent(w, context) == 0;
 }
@@ -184,6 +239,8 @@ bool GLW_DeleteContext(glwContext context)
 {
     if (!context)
         return false;
+    if (glw_PbufferOfContext((SDL_GLContext)context))
+        return true; // it goes with its pbuffer
     SDL_GL_DeleteContext(context);
     return true;
 }
@@ -240,7 +297,8 @@ static bool glw_ChoosePixelFormatARB(glwDC dc, const int *intAttribs, const floa
     if (floatAttribs && floatAttribs[0] != 0.0f)
         return false; // no float attribute is known here
     int colorBits = 24, alphaBits = 0, depthBits = 0, stencilBits = 0, doubleBuffer = 0, sampleBuffers = 0,
-        samples = 0;
+        samples = 0, accumBits = 0;
+    bool drawToPbuffer = false;
     for (const int *p = intAttribs; p && p[0]; p += 2) {
         int value = p[1];
         switch (p[0]) {
@@ -261,11 +319,35 @@ static bool glw_ChoosePixelFormatARB(glwDC dc, const int *intAttribs, const floa
         case GLW_DOUBLE_BUFFER_ARB: doubleBuffer = value; break;
         case GLW_SAMPLE_BUFFERS_ARB: sampleBuffers = value; break;
         case GLW_SAMPLES_ARB: samples = value; break;
+        case GLW_RED_BITS_ARB:
+        case GLW_GREEN_BITS_ARB:
+        case GLW_BLUE_BITS_ARB:
+            if (value > 8)
+                return true;
+            break;
+        case GLW_ACCUM_BITS_ARB: accumBits = value; break;
+        case GLW_DRAW_TO_PBUFFER_ARB: drawToPbuffer = value != 0; break;
+        case GLW_BIND_TO_TEXTURE_RGB_ARB:
+        case GLW_BIND_TO_TEXTURE_RGBA_ARB: break; // every pbuffer format binds
         default: return false;
         }
     }
     if (samples < 0 || samples > GLW_MAX_SAMPLES)
         return true;
+    if (drawToPbuffer) {
+        // A framebuffer object has no accumulation buffer and is not multisampled here.
+        if (accumBits > 0 || (sampleBuffers > 0 && samples > 0) || alphaBits > 8 || depthBits > 24 ||
+            stencilBits > 8)
+            return true;
+        if (maxFormats > 0) {
+            formats[0] = GLW_FORMAT_PBUFFER | (alphaBits > 0 ? GLW_PBUFFER_ALPHA : 0) |
+                         (depthBits > 0 ? GLW_PBUFFER_DEPTH : 0) | (stencilBits > 0 ? GLW_PBUFFER_STENCIL : 0);
+            *numFormats = 1;
+        }
+        return true;
+    }
+    if (accumBits > 0)
+        return true; // window formats carry accumulation bits per channel, not asked this way
     int format = GLW_FORMAT_PLAIN;
     if (sampleBuffers > 0 && samples > 0) {
         format = GLW_FORMAT_MULTISAMPLE + samples;
@@ -313,6 +395,285 @@ static bool glw_SwapIntervalEXT(int interval)
     return SDL_GL_SetSwapInterval(interval) == 0;
 }
 
+
+static bool glw_ValidPbufferFormat(int format)
+{
+    return (format & ~7) == GLW_FORMAT_PBUFFER;
+}
+
+uint32_t GLW_GetLastError()
+{
+    return glw_lastError;
+}
+
+void GLW_SetLastError(uint32_t code)
+{
+    glw_lastError = code;
+}
+
+const char *GLW_ErrorText(uint32_t code)
+{
+    switch (code) {
+    case 0: return "The operation completed successfully.";
+    case GLW_ERROR_INVALID_DATA: return "The data is invalid.";
+    case GLW_ERROR_INVALID_WINDOW_HANDLE: return "Invalid window handle.";
+    case GLW_ERROR_NO_SYSTEM_RESOURCES: return "Insufficient system resources exist to complete the requested service.";
+    case GLW_ERROR_RESOURCE_TYPE_NOT_FOUND: return "The specified resource type cannot be found in the image file.";
+    case GLW_ERROR_INVALID_PIXEL_FORMAT: return "The pixel format is invalid.";
+    default: return "Unknown error.";
+    }
+}
+
+glwContext GLW_GetCurrentContext()
+{
+    return SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GL_GetCurrentContext() : nullptr;
+}
+
+bool GLW_ShareLists(glwContext a, glwContext b)
+{
+    glwPbuffer *p = glw_PbufferOfContext((SDL_GLContext)b);
+    if (p && a && p->sharedWith == a)
+        return true;
+    glw_lastError = GLW_ERROR_INVALID_DATA;
+    return false;
+}
+
+struct glwFboProcs_t {
+    PFNGLGENFRAMEBUFFERSPROC genFramebuffers;
+    PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers;
+    PFNGLBINDFRAMEBUFFERPROC bindFramebuffer;
+    PFNGLFRAMEBUFFERTEXTURE2DPROC framebufferTexture2D;
+    PFNGLGENRENDERBUFFERSPROC genRenderbuffers;
+    PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers;
+    PFNGLBINDRENDERBUFFERPROC bindRenderbuffer;
+    PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage;
+    PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer;
+    PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus;
+};
+
+// Entry points only once the driver lists the extension (Mesa answers any name).
+static bool glw_FboProcs(glwFboProcs_t *f)
+{
+    if (!SDL_GL_ExtensionSupported("GL_ARB_framebuffer_object"))
+        return false;
+    f->genFramebuffers = (PFNGLGENFRAMEBUFFERSPROC)SDL_GL_GetProcAddress("glGenFramebuffers");
+    f->deleteFramebuffers = (PFNGLDELETEFRAMEBUFFERSPROC)SDL_GL_GetProcAddress("glDeleteFramebuffers");
+    f->bindFramebuffer = (PFNGLBINDFRAMEBUFFERPROC)SDL_GL_GetProcAddress("glBindFramebuffer");
+    f->framebufferTexture2D = (PFNGLFRAMEBUFFERTEXTURE2DPROC)SDL_GL_GetProcAddress("glFramebufferTexture2D");
+    f->genRenderbuffers = (PFNGLGENRENDERBUFFERSPROC)SDL_GL_GetProcAddress("glGenRenderbuffers");
+    f->deleteRenderbuffers = (PFNGLDELETERENDERBUFFERSPROC)SDL_GL_GetProcAddress("glDeleteRenderbuffers");
+    f->bindRenderbuffer = (PFNGLBINDRENDERBUFFERPROC)SDL_GL_GetProcAddress("glBindRenderbuffer");
+    f->renderbufferStorage = (PFNGLRENDERBUFFERSTORAGEPROC)SDL_GL_GetProcAddress("glRenderbufferStorage");
+    f->framebufferRenderbuffer =
+        (PFNGLFRAMEBUFFERRENDERBUFFERPROC)SDL_GL_GetProcAddress("glFramebufferRenderbuffer");
+    f->checkFramebufferStatus =
+        (PFNGLCHECKFRAMEBUFFERSTATUSPROC)SDL_GL_GetProcAddress("glCheckFramebufferStatus");
+    return f->genFramebuffers && f->deleteFramebuffers && f->bindFramebuffer && f->framebufferTexture2D &&
+           f->genRenderbuffers && f->deleteRenderbuffers && f->bindRenderbuffer && f->renderbufferStorage &&
+           f->framebufferRenderbuffer && f->checkFramebufferStatus;
+}
+
+// Drops the pbuffer's GL objects in its own context (framebuffer objects are not shared).
+static void glw_FreePbufferObjects(glwPbuffer *p, const glwFboProcs_t &f)
+{
+    if (p->fbo)
+        f.deleteFramebuffers(1, &p->fbo);
+    if (p->depthBuffer)
+        f.deleteRenderbuffers(1, &p->depthBuffer);
+    if (p->colorTexture)
+        glDeleteTextures(1, &p->colorTexture);
+    p->fbo = p->depthBuffer = p->colorTexture = 0;
+}
+
+static glwPbufferHandle glw_CreatePbufferARB(glwDC dc, int format, int width, int height, const int *attribs)
+{
+    SDL_Window *w = dc ? glw_Window(dc->window) : nullptr;
+    SDL_GLContext current = SDL_GL_GetCurrentContext();
+    if (!w || !current) {
+        glw_lastError = GLW_ERROR_INVALID_WINDOW_HANDLE;
+        return nullptr;
+    }
+    if (!glw_ValidPbufferFormat(format)) {
+        glw_lastError = GLW_ERROR_INVALID_PIXEL_FORMAT;
+        return nullptr;
+    }
+    if (width <= 0 || height <= 0) {
+        glw_lastError = GLW_ERROR_INVALID_DATA;
+        return nullptr;
+    }
+    bool mipmap = false;
+    for (const int *a = attribs; a && a[0]; a += 2) {
+        switch (a[0]) {
+        case GLW_TEXTURE_FORMAT_ARB: break;
+        case GLW_TEXTURE_TARGET_ARB:
+            // Only 2D images stand in for a pbuffer bound as a texture.
+            if (a[1] != GLW_TEXTURE_2D_ARB) {
+                glw_lastError = GLW_ERROR_INVALID_DATA;
+                return nullptr;
+            }
+            break;
+        case GLW_MIPMAP_TEXTURE_ARB: mipmap = a[1] != 0; break;
+        default: glw_lastError = GLW_ERROR_INVALID_DATA; return nullptr;
+        }
+    }
+    SDL_Window *currentWindow = SDL_GL_GetCurrentWindow();
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+    SDL_GLContext context = SDL_GL_CreateContext(w); // makes it current
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    if (!context) {
+        SDL_GL_MakeCurrent(currentWindow, current);
+        glw_lastError = GLW_ERROR_NO_SYSTEM_RESOURCES;
+        return nullptr;
+    }
+    glwPbuffer *p = new glwPbuffer();
+    p->window = dc->window;
+    p->context = context;
+    p->sharedWith = current;
+    p->dc.window = dc->window;
+    p->dc.format = format;
+    p->dc.pbuffer = p;
+    p->mipmap = mipmap;
+    glwFboProcs_t f;
+    bool ok = glw_FboProcs(&f);
+    if (ok) {
+        GLint maxSize = 0, maxTexture = 0;
+        glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+        if (maxTexture < maxSize)
+            maxSize = maxTexture;
+        // Like a driver, a request larger than it allows gets the largest size.
+        p->width = width < maxSize ? width : maxSize;
+        p->height = height < maxSize ? height : maxSize;
+        glGenTextures(1, &p->colorTexture);
+        glBindTexture(GL_TEXTURE_2D, p->colorTexture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmap ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+        const bool alpha = (format & GLW_PBUFFER_ALPHA) != 0;
+        glTexImage2D(GL_TEXTURE_2D, 0, alpha ? GL_RGBA8 : GL_RGB8, p->width, p->height, 0, alpha ? GL_RGBA : GL_RGB,
+                     GL_UNSIGNED_BYTE, nullptr);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        f.genFramebuffers(1, &p->fbo);
+        f.bindFramebuffer(GL_FRAMEBUFFER, p->fbo);
+        f.framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, p->colorTexture, 0);
+        if (format & (GLW_PBUFFER_DEPTH | GLW_PBUFFER_STENCIL)) {
+            f.genRenderbuffers(1, &p->depthBuffer);
+            f.bindRenderbuffer(GL_RENDERBUFFER, p->depthBuffer);
+            const bool stencil = (format & GLW_PBUFFER_STENCIL) != 0;
+            f.renderbufferStorage(GL_RENDERBUFFER, stencil ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT24, p->width,
+                                  p->height);
+            f.framebufferRenderbuffer(GL_FRAMEBUFFER, stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                                      GL_RENDERBUFFER, p->depthBuffer);
+        }
+        glDrawBuffer(GL_COLOR_ATTACHMENT0);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        ok = f.checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        // A new context's viewport is its drawable's: here the pbuffer's, not the window's.
+        glViewport(0, 0, p->width, p->height);
+        glScissor(0, 0, p->width, p->height);
+        if (!ok)
+            glw_FreePbufferObjects(p, f);
+    }
+    SDL_GL_MakeCurrent(currentWindow, current);
+    if (!ok) {
+        SDL_GL_DeleteContext(context);
+        delete p;
+        glw_lastError = GLW_ERROR_NO_SYSTEM_RESOURCES;
+        return nullptr;
+    }
+    p->next = glw_pbuffers;
+    glw_pbuffers = p;
+    return p;
+}
+
+static bool glw_KnownPbuffer(glwPbuffer *pbuffer)
+{
+    for (glwPbuffer *p = glw_pbuffers; p; p = p->next)
+        if (p == pbuffer)
+            return true;
+    glw_lastError = GLW_ERROR_INVALID_DATA;
+    return false;
+}
+
+static glwDC glw_GetPbufferDCARB(glwPbufferHandle pbuffer)
+{
+    return glw_KnownPbuffer(pbuffer) ? &pbuffer->dc : nullptr;
+}
+
+static int glw_ReleasePbufferDCARB(glwPbufferHandle pbuffer, glwDC dc)
+{
+    return glw_KnownPbuffer(pbuffer) && dc == &pbuffer->dc;
+}
+
+static bool glw_DestroyPbufferARB(glwPbufferHandle pbuffer)
+{
+    if (!glw_KnownPbuffer(pbuffer))
+        return false;
+    for (glwPbuffer **l = &glw_pbuffers; *l; l = &(*l)->next)
+        if (*l == pbuffer) {
+            *l = pbuffer->next;
+            break;
+        }
+    SDL_Window *w = glw_Window(pbuffer->window);
+    SDL_Window *currentWindow = SDL_GL_GetCurrentWindow();
+    SDL_GLContext current = SDL_GL_GetCurrentContext();
+    glwFboProcs_t f;
+    if (w && SDL_GL_MakeCurrent(w, pbuffer->context) == 0 && glw_FboProcs(&f))
+        glw_FreePbufferObjects(pbuffer, f);
+    if (current && current != pbuffer->context)
+        SDL_GL_MakeCurrent(currentWindow, current);
+    else
+        SDL_GL_MakeCurrent(nullptr, nullptr);
+    SDL_GL_DeleteContext(pbuffer->context);
+    delete pbuffer;
+    return true;
+}
+
+static bool glw_QueryPbufferARB(glwPbufferHandle pbuffer, int attribute, int *value)
+{
+    if (!glw_KnownPbuffer(pbuffer) || !value)
+        return false;
+    switch (attribute) {
+    case GLW_PBUFFER_WIDTH_ARB: *value = pbuffer->width; return true;
+    case GLW_PBUFFER_HEIGHT_ARB: *value = pbuffer->height; return true;
+    default: glw_lastError = GLW_ERROR_INVALID_DATA; return false;
+    }
+}
+
+static bool glw_BindTexImageARB(glwPbufferHandle pbuffer, int buffer)
+{
+    if (!glw_KnownPbuffer(pbuffer) || buffer != GLW_FRONT_LEFT_ARB || pbuffer->imageBound ||
+        SDL_GL_GetCurrentContext() == pbuffer->context) {
+        glw_lastError = GLW_ERROR_INVALID_DATA;
+        return false;
+    }
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &pbuffer->replacedBinding);
+    glBindTexture(GL_TEXTURE_2D, pbuffer->colorTexture);
+    pbuffer->imageBound = true;
+    return true;
+}
+
+static bool glw_ReleaseTexImageARB(glwPbufferHandle pbuffer, int buffer)
+{
+    if (!glw_KnownPbuffer(pbuffer) || buffer != GLW_FRONT_LEFT_ARB || !pbuffer->imageBound) {
+        glw_lastError = GLW_ERROR_INVALID_DATA;
+        return false;
+    }
+    glBindTexture(GL_TEXTURE_2D, (GLuint)pbuffer->replacedBinding);
+    pbuffer->imageBound = false;
+    return true;
+}
+
+// Cube-map faces and mipmap levels are not chosen here: only 2D pbuffers exist.
+static bool glw_SetPbufferAttribARB(glwPbufferHandle pbuffer, const int *attribs)
+{
+    (void)attribs;
+    if (glw_KnownPbuffer(pbuffer))
+        glw_lastError = GLW_ERROR_INVALID_DATA;
+    return false;
+}
+
 void *GLW_GetProcAddress(const char *name)
 {
     static const struct {
@@ -323,6 +684,14 @@ void *GLW_GetProcAddress(const char *name)
         {"wglChoosePixelFormatARB", (void *)glw_ChoosePixelFormatARB},
         {"wglGetPixelFormatAttribivARB", (void *)glw_GetPixelFormatAttribivARB},
         {"wglSwapIntervalEXT", (void *)glw_SwapIntervalEXT},
+        {"wglCreatePbufferARB", (void *)glw_CreatePbufferARB},
+        {"wglGetPbufferDCARB", (void *)glw_GetPbufferDCARB},
+        {"wglReleasePbufferDCARB", (void *)glw_ReleasePbufferDCARB},
+        {"wglDestroyPbufferARB", (void *)glw_DestroyPbufferARB},
+        {"wglQueryPbufferARB", (void *)glw_QueryPbufferARB},
+        {"wglBindTexImageARB", (void *)glw_BindTexImageARB},
+        {"wglReleaseTexImageARB", (void *)glw_ReleaseTexImageARB},
+        {"wglSetPbufferAttribARB", (void *)glw_SetPbufferAttribARB},
     };
     if (!name)
         return nullptr;

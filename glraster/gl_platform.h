@@ -61,9 +61,61 @@ enum {
     GLW_DOUBLE_BUFFER_ARB,
     GLW_SAMPLE_BUFFERS_ARB,
     GLW_SAMPLES_ARB,
+    GLW_RED_BITS_ARB,
+    GLW_GREEN_BITS_ARB,
+    GLW_BLUE_BITS_ARB,
+    GLW_ACCUM_BITS_ARB,
+    GLW_DRAW_TO_PBUFFER_ARB,
+    GLW_BIND_TO_TEXTURE_RGB_ARB,
+    GLW_BIND_TO_TEXTURE_RGBA_ARB,
     GLW_TYPE_RGBA_ARB = 0x100,
     GLW_FULL_ACCELERATION_ARB = 0x101,
 };
+
+// Pixel buffers and render-to-texture: a pbuffer is a second GL context sharing objects with
+// the one current at its creation, made current on the same window and drawing into a
+// framebuffer object of its own, so it keeps its own GL state as a real pbuffer does.
+typedef struct glwPbuffer *glwPbufferHandle;
+enum {
+    GLW_PBUFFER_WIDTH_ARB = 0x200,
+    GLW_PBUFFER_HEIGHT_ARB,
+    GLW_TEXTURE_FORMAT_ARB,
+    GLW_TEXTURE_TARGET_ARB,
+    GLW_MIPMAP_TEXTURE_ARB,
+    GLW_TEXTURE_RGB_ARB = 0x300,
+    GLW_TEXTURE_RGBA_ARB,
+    GLW_TEXTURE_1D_ARB,
+    GLW_TEXTURE_2D_ARB,
+    GLW_TEXTURE_CUBE_MAP_ARB,
+    GLW_FRONT_LEFT_ARB = 0x400,
+};
+typedef glwPbufferHandle (*glwCreatePbufferARB_t)(glwDC dc, int format, int width, int height,
+                                                   const int *attribs);
+typedef glwDC (*glwGetPbufferDCARB_t)(glwPbufferHandle pbuffer);
+typedef int (*glwReleasePbufferDCARB_t)(glwPbufferHandle pbuffer, glwDC dc);
+typedef bool (*glwDestroyPbufferARB_t)(glwPbufferHandle pbuffer);
+typedef bool (*glwQueryPbufferARB_t)(glwPbufferHandle pbuffer, int attribute, int *value);
+// Binds the pbuffer's image on the current texture unit's 2D target (in place of the texture
+// bound there); the release binds that texture again.
+typedef bool (*glwBindTexImageARB_t)(glwPbufferHandle pbuffer, int buffer);
+typedef bool (*glwReleaseTexImageARB_t)(glwPbufferHandle pbuffer, int buffer);
+typedef bool (*glwSetPbufferAttribARB_t)(glwPbufferHandle pbuffer, const int *attribs);
+// A pbuffer's context shares with the context current at the pbuffer's creation already:
+// sharing is true for such a pair and refused for any other.
+bool GLW_ShareLists(glwContext a, glwContext b);
+glwContext GLW_GetCurrentContext();
+
+// The last error of the layer's window-system calls, with the classic codes.
+enum {
+    GLW_ERROR_INVALID_DATA = 0xD,
+    GLW_ERROR_INVALID_WINDOW_HANDLE = 0x578,
+    GLW_ERROR_NO_SYSTEM_RESOURCES = 0x5AA,
+    GLW_ERROR_RESOURCE_TYPE_NOT_FOUND = 0x715,
+    GLW_ERROR_INVALID_PIXEL_FORMAT = 2000,
+};
+uint32_t GLW_GetLastError();
+void GLW_SetLastError(uint32_t code);
+const char *GLW_ErrorText(uint32_t code);
 typedef const char *(*glwGetExtensionsStringARB_t)(glwDC dc);
 typedef bool (*glwChoosePixelFormatARB_t)(glwDC dc, const int *intAttribs, const float *floatAttribs,
                                           unsigned maxFormats, int *formats, unsigned *numFormats);

@@ -227,7 +227,7 @@ TEST_F(LoadedRenderer, StartsOpenGLOnTheMainWindow)
                                                   "...skipping GL_ARB_vertex_buffer_object\n",
                                                   "...using GL_EXT_bgra\n",
                                                   "...using WGL_ARB_pixel_format\n",
-                                                  "...WGL_ARB_pbuffer not found\n",
+                                                  "...using WGL_ARB_pbuffer\n", "...using WGL_ARB_render_texture\n",
                                                   "...using WGL_EXT_swap_control\n",
                                                   "Shaders: common pathway (2.0)\n",
                                                   "Current pixel format:\n",
@@ -310,7 +310,7 @@ TEST(RendererLibrary, HardwareClassAndPathwayOnThisDriver)
         }
         bool ignored = !strcmp(c.extensions, "0");
         EXPECT_EQ(CountOf(host.console, "Ignoring OpenGL extensions\n"), ignored ? 1u : 0u);
-        EXPECT_EQ(CountOf(host.console, "...using "), ignored ? 0u : 18u);
+        EXPECT_EQ(CountOf(host.console, "...using "), ignored ? 0u : 20u);
         exports.RE_Shutdown();
     }
 }
