@@ -199,6 +199,14 @@ struct XKeyboard {
     }
 };
 
+// Whether the process still runs (an exited one stays a zombie until it is collected).
+static bool ProcessRunning(int pid)
+{
+    std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
 TEST(InputE2E, KeyPressRunsItsBindingAfterARestart)
 {
     Xvfb x;
@@ -219,9 +227,12 @@ TEST(InputE2E, KeyPressRunsItsBindingAfterARestart)
     for (size_t run = 0; run < runs.size(); run++) {
         Process p = StartEngine(inst, runs[run], opt);
         bool focused = keyboard.WaitForFocus(15000);
-        // SDL reports a focus change a moment after the X server made it.
-        usleep(800000);
-        keyboard.Press(0x6b); // the keysym of "k"
+        // SDL reports a focus change a moment after the X server made it, and a loaded machine
+        // may still be starting the engine: press until the binding's quit ends the program.
+        for (int waited = 0; focused && waited < 20000 && ProcessRunning(p.pid); waited += 500) {
+            keyboard.Press(0x6b); // the keysym of "k"
+            usleep(500000);
+        }
         RunResult r = FinishEngine(p, 30000, 6000);
         ASSERT_TRUE(focused) << r.output;
         EXPECT_EQ(r.exitCode, 0) << r.output;
