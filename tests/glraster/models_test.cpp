@@ -455,6 +455,8 @@ struct Techniques : ::testing::Test {
             CopyPrograms();
             for (const char *f : {"models/crate.k2m", "textures/models/crate.k2t", "textures/models/crate_n.k2t"})
                 Copy(f);
+            // Two triangles in LOD 0, one in LOD 1.
+            testutil::WriteFile(dir.path + "/base/models/two.k2m", MakeK2M(TFile{{Lod(6), Lod(3)}}));
         }
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
@@ -554,6 +556,108 @@ TEST_F(Techniques, NamesFollowClassLightingAndLightmap)
         EXPECT_TRUE(Mod_TechniquesReady());
         EXPECT_EQ(host.Since(mark).find("Error in model technique"), std::string::npos) << host.Since(mark);
         r_lightmapTexture = 0;
+    }
+}
+
+// Every draw entry on both classes: the triangles it adds tell the LOD it took (2 for LOD 0,
+// 1 for LOD 1), and a GL error would stop it through the host's fatal error.
+TEST_F(Techniques, EveryEntryDrawsItsLodWithoutAGLError)
+{
+    for (const char *hardwareClass : {"high", "medium"}) {
+        SCOPED_TRACE(hardwareClass);
+        Start(hardwareClass);
+        RE_BeginRegistration(false);
+        const re_model_t *m = R_GetModelByHandle(RE_RegisterModel("two"));
+        RE_EndRegistration();
+        ASSERT_EQ(m->lodCount, 2);
+
+        // A small cube map stands in for the sky's.
+        GLuint cube;
+        glGenTextures(1, &cube);
+        glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, cube);
+        const uint8_t texel[4] = {200, 200, 255, 255};
+        for (int face = 0; face < 6; face++)
+            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + face, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         texel);
+        glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, 0);
+        uint32_t frames[1] = {cube};
+        re_texture_t sky = {};
+        sky.cubeMap = true;
+        sky.frameCount = 1;
+        sky.frames = frames;
+        Mod_SetSkyCubemap(&sky);
+
+        const float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, scale[3] = {2, 2, 2};
+        const float at[3] = {5, 0, 0};
+        struct Case {
+            const char *entry;
+            const char *himodels, *reflections;
+            int triangles;
+            void (*draw)(const float *, const float *, const float *, const re_model_t *);
+        } cases[] = {
+            {"lit", "1", "2", 2, [](const float *mx, const float *sc, const float *, const re_model_t *md) {
+                 Mod_DrawModel(mx, sc, md, &r_defaultTexture, &r_defaultNormalTexture, 0);
+             }},
+            {"lit, r_himodels 0", "0", "2", 1, [](const float *mx, const float *sc, const float *, const re_model_t *md) {
+                 Mod_DrawModel(mx, sc, md, &r_defaultTexture, nullptr, 0);
+             }},
+            {"lit at a place", "1", "2", 2, [](const float *, const float *, const float *p, const re_model_t *md) {
+                 Mod_DrawModel(p, 45.0f, 2.0f, md, &r_defaultTexture, &r_defaultNormalTexture, 0);
+             }},
+            {"fullbright", "1", "2", 1, [](const float *mx, const float *, const float *, const re_model_t *md) {
+                 Mod_DrawModelFullbright(mx, nullptr, md, &r_defaultTexture, 1);
+             }},
+            {"glow shell", "1", "2", 2, [](const float *mx, const float *sc, const float *, const re_model_t *md) {
+                 Mod_DrawModel_GlowShell(mx, sc, md, r_glowshellTexture, 0);
+             }},
+            {"reflection", "1", "2", 2, [](const float *mx, const float *sc, const float *, const re_model_t *md) {
+                 Mod_DrawModel_Reflection(mx, sc, md, &r_defaultNormalTexture, 0);
+             }},
+            {"simple reflection", "1", "1", 2, [](const float *mx, const float *, const float *, const re_model_t *md) {
+                 Mod_DrawModel_Reflection(mx, nullptr, md, &r_defaultNormalTexture, 0);
+             }},
+            {"reflections off", "1", "0", 0, [](const float *mx, const float *, const float *, const re_model_t *md) {
+                 Mod_DrawModel_Reflection(mx, nullptr, md, nullptr, 0);
+             }},
+            {"depth", "1", "2", 2, [](const float *mx, const float *sc, const float *, const re_model_t *md) {
+                 Mod_DrawModelToDepthBuffer(mx, sc, md, 0);
+             }},
+            {"shadow caster", "1", "2", 1, [](const float *mx, const float *sc, const float *, const re_model_t *md) {
+                 Mod_DrawModelShadows(mx, sc, md);
+             }},
+            {"shadow caster at a place", "1", "2", 1, [](const float *, const float *, const float *p, const re_model_t *md) {
+                 Mod_DrawModelShadows(p, 10.0f, 1.0f, md, &r_defaultTexture);
+             }},
+            {"shadow receiver", "1", "2", 2, [](const float *mx, const float *sc, const float *, const re_model_t *md) {
+                 Mod_DrawModelShadowReceiver(mx, sc, md, 0);
+             }},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.entry);
+            host.Find("r_himodels")->record.integer = atoi(c.himodels);
+            host.Find("r_reflections")->record.integer = atoi(c.reflections);
+            host.Find("r_shadows")->record.integer = 2;
+            host.Find("r_showtris")->record.integer = 1;
+            host.Find("r_showTBN")->record.integer = 1;
+            R_SelectModelTechnique();
+            ASSERT_TRUE(Mod_TechniquesReady());
+            const int before = r_frame.polygons;
+            c.draw(matrix, scale, at, m);
+            const int overlay = strncmp(c.entry, "lit", 3) && strcmp(c.entry, "fullbright") ? 0 : c.triangles;
+            EXPECT_EQ(r_frame.polygons - before, c.triangles + overlay);
+            EXPECT_TRUE(host.errors.empty());
+        }
+        host.Find("r_showtris")->record.integer = 0;
+        host.Find("r_showTBN")->record.integer = 0;
+        // Without the sky's cube map no reflection is chosen.
+        Mod_SetSkyCubemap(nullptr);
+        R_SelectModelTechnique();
+        const int before = r_frame.polygons;
+        Mod_DrawModel_Reflection(matrix, nullptr, m, nullptr, 0);
+        EXPECT_EQ(r_frame.polygons, before);
+        glDeleteTextures(1, &cube);
+        RE_FreeLevel();
+        Stop();
     }
 }
 
