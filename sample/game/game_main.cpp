@@ -188,14 +188,18 @@ static void G_Think(Edict *e)
     }
 }
 
+static void G_PlayAt(Edict *e, const char *name);
+
 static void G_Touch(Edict *e, Edict *other)
 {
     if (G_Is(e, "sample_faller") && e->movetype != 0) {
         e->movetype = 0;
         e->velocity[0] = e->velocity[1] = e->velocity[2] = 0;
         gi->Con_Printf("sample_faller %d touched %s\n", e->iuser1, other->classname ? other->classname : "");
+        G_PlayAt(e, "demo/beep.wav");
     } else if (G_Is(e, "sample_trigger") && !e->iuser1) {
         e->iuser1 = 1;
+        G_PlayAt(e, "demo/chime.ogg");
         gi->A_FireTargets(e->target, other, e, 1);
     }
 }
@@ -228,9 +232,42 @@ static void G_EdictFreed(Edict *e)
     gi->ED_FreeEntPrivateData(e);
 }
 
+// The level's sounds (made by the data maker under sound/demo/ and sound/music/).
+static const char *const levelSounds[] = {"demo/beep.wav", "demo/chime.ogg", "demo/hum.wav"};
+static bool musicStarted;
+
 static void G_ClearLevel()
 {
     fallersCreated = 0;
+    musicStarted = false;
+}
+
+static void G_RegisterLevel()
+{
+    if (gi->S_RegisterSound)
+        for (const char *name : levelSounds)
+            gi->S_RegisterSound(name);
+}
+
+// Every frame: the music once per level, and the hum of every lamp that is on (looping
+// sounds are given again each frame).
+static void G_Frame()
+{
+    if (!musicStarted && gi->Cmd_ServerCommand_f) {
+        musicStarted = true;
+        gi->Cmd_ServerCommand_f("music music/theme.ogg music/theme_loop.ogg\n");
+    }
+    if (!gi->A_FindByClassName || !gi->S_AddLoopingSound)
+        return;
+    for (Edict *e = gi->A_FindByClassName(nullptr, "sample_lamp"); e; e = gi->A_FindByClassName(e, "sample_lamp"))
+        if (e->iuser1)
+            gi->S_AddLoopingSound(e->index, 1.0f, 1.0f, 1.0f, "demo/hum.wav");
+}
+
+static void G_PlayAt(Edict *e, const char *name)
+{
+    if (gi->S_StartSoundByName)
+        gi->S_StartSoundByName(e->origin, e->index, 0, 1.0f, 1.0f, 1.0f, name);
 }
 
 // The save block: "SGAM", version, payload size, then the payload: the player's
@@ -589,6 +626,8 @@ GAME_EXPORT int Initialize(GameImports *imports, GlobalVars *engineGlobals, Game
     exports->pfnSaveGame = G_SaveGame;
     exports->pfnLoadGame = G_LoadGame;
     exports->pfnClearLevel = G_ClearLevel;
+    exports->pfnRegisterLevel = G_RegisterLevel;
+    exports->pfnFrame = G_Frame;
     exports->pfnMouseInput = G_MouseInput;
     exports->pfnEdictFreed = G_EdictFreed;
     exports->pfnLeaveLevel = G_LeaveLevel;
