@@ -286,6 +286,7 @@ void RE_Shutdown()
     R_FreeLights();
     R_FreePrograms();
     R_Sky_Free();
+    R_Sky_FreeLuminaries();
     RB_Shutdown();
     R_FreeReadBackCopy();
     R_ShutdownOpenGL();
@@ -304,6 +305,7 @@ void RE_FreeLevel()
     R_Vegetation_FreeMap();
     R_FreeLights();
     R_Sky_Free();
+    R_Sky_FreeLuminaries();
     GL_SetDefaultState();
     r_textureCounters.levelTexels = 0;
     r_textureCounters.levelBytes = 0;

@@ -4,6 +4,7 @@
 #include "r_world.h"
 #include "gl_extensions.h"
 #include "r_programs.h"
+#include "r_sky.h"
 
 worldPrograms_t r_worldPrograms;
 
@@ -83,7 +84,10 @@ void RE_RegisterWorld(const char *, const uint16_t *, const uint16_t *, int,
 void R_World_Init() {}
 void R_World_Reset() {}
 void R_World_Shutdown() {}
-void R_World_Render() {}
+void R_World_Render()
+{
+    R_RenderSky();
+}
 void R_World_RenderWater() {}
 void R_World_SelectTechnique() {}
 void R_World_SelectWaterTechnique() {}
