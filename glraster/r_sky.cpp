@@ -6,6 +6,7 @@
 #include "gl_state.h"
 #include "r_backend.h"
 #include "r_batch.h"
+#include "r_edicts.h"
 #include "r_frame.h"
 #include "r_main.h"
 #include "r_math.h"
@@ -240,8 +241,9 @@ bool RE_RegisterSky(const char *name)
         return true;
     char path[256];
     snprintf(path, sizeof(path), "sky/%s.k2t", name);
+    // The cube map is optional: a sky without one loaded well; a broken one is a failure.
     if (!FS_FileExists(path))
-        return false;
+        return true;
     r_sky.cubeMap = R_Sky_LoadTexture(path, TEX_PATH | TEX_CUBEMAP);
     if (r_sky.cubeMap && (!r_sky.cubeMap->cubeMap || !r_sky.cubeMap->frames)) {
         R_Sky_ReleaseTexture(&r_sky.cubeMap);
@@ -404,30 +406,6 @@ void R_RenderSky()
     GL_CheckError("R_RenderSky");
 }
 
-// A camera-facing quad of the texture at size w x h (world units per texel) into the 3D batch.
-static void R_Sky_QueueSprite(const re_texture_t *t, const float origin[3], float scale, const float rgba[4],
-                              uint32_t state)
-{
-    const float h = t->height / 2.0f * scale, w = t->width / 2.0f * scale;
-    static const float su[4] = {1, 1, -1, -1}, sr[4] = {-1, 1, 1, -1};
-    static const float st[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-    cRenderBatch *b = RB_Get3DBatch();
-    b->SetPass(BATCH_PASS_MAIN | BATCH_PASS_BLOOM);
-    b->SetTexture(R_GetTextureFrame(t));
-    b->SetState(state);
-    b->Begin(GL_QUADS);
-    for (int i = 0; i < 4; i++) {
-        float p[3];
-        for (int k = 0; k < 3; k++)
-            p[k] = origin[k] + r_camera.up[k] * h * su[i] + r_camera.right[k] * w * sr[i];
-        b->Color4fv(rgba);
-        b->TexCoord2fv(st[i]);
-        b->Vertex3fv(p);
-    }
-    b->End();
-    b->SetPass(BATCH_PASS_MAIN);
-}
-
 void R_DrawLuminary(const float position[3])
 {
     float p[3];
@@ -436,8 +414,13 @@ void R_DrawLuminary(const float position[3])
     const re_texture_t *t = sun ? r_sky.sun : r_sky.moon;
     const re_view_t *view = rb.View();
     const float rgba[4] = {view->lightLuminary[0], view->lightLuminary[1], view->lightLuminary[2], 1};
-    if (t)
-        R_Sky_QueueSprite(t, p, sun ? 10.0f : 4.0f, rgba, 0x22);
+    if (t) {
+        const float size = sun ? 10.0f : 4.0f, scale[2] = {size, size};
+        cRenderBatch *b = RB_Get3DBatch();
+        b->SetPass(BATCH_PASS_MAIN | BATCH_PASS_BLOOM);
+        R_DrawSpriteBatch(t, p, nullptr, scale, rgba, 0x22, -1);
+        b->SetPass(BATCH_PASS_MAIN);
+    }
     if (sun)
         R_DrawLensFlare(p, rgba, 1);
 }

@@ -5,7 +5,9 @@ function CreateWorld()
 	if world then
 		local w = world()
 		w.levelTitle = "#Level_Demo"
-		w.skyname = "sky/sample_sky"
+		-- A night sky with stars, and the sun low over it.
+		w.skyname = "sample_sky"
+		w.luminaryType = 1
 		w.lightDiffuse = vector(1, 0.95, 0.9)
 		w.lightAmbient = vector(0.3, 0.3, 0.35)
 		w.lightOrigin = vector(400, -600, 500)
