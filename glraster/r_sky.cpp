@@ -10,6 +10,7 @@
 #include "r_frame.h"
 #include "r_main.h"
 #include "r_math.h"
+#include "r_model.h"
 #include "r_textures.h"
 #include "worlddesc.h"
 #include <GL/gl.h>
@@ -65,6 +66,7 @@ static re_texture_t *R_Sky_LoadTexture(const char *name, int flags)
 
 static void R_Sky_ForgetCubeMap()
 {
+    Mod_SetSkyCubemap(nullptr);
     R_Sky_ReleaseTexture(&r_sky.cubeMap);
 }
 
@@ -250,6 +252,7 @@ bool RE_RegisterSky(const char *name)
     }
     if (!r_sky.cubeMap)
         return false;
+    Mod_SetSkyCubemap(r_sky.cubeMap);
     return true;
 }
 
