@@ -7,6 +7,9 @@
 #include "r_edicts.h"
 #include "r_frame.h"
 #include "r_handles.h"
+#include "r_batch.h"
+#include "r_backend.h"
+#include "gl_state.h"
 #include "r_lightmap.h"
 #include "r_model.h"
 #include "r_programs.h"
@@ -281,6 +284,12 @@ struct Edicts : Models {
         host.Find("r_actorEndFadeDist")->record.value = 200;
         host.Find("r_actorLodDist")->record.value = 150;
     }
+    // The lists of these tests live on their stacks.
+    void TearDown() override
+    {
+        RE_SetEdictList(nullptr, 0);
+        Models::TearDown();
+    }
     Edict ModelAt(float x, float y, float distance)
     {
         Edict e = {};
@@ -402,6 +411,83 @@ TEST_F(Edicts, SpritesAndModelsDrawInTheirPasses)
     EXPECT_TRUE(R_EdictInPass(&model, 1));
     EXPECT_TRUE(host.errors.empty());
     EXPECT_GT(r_frame.polygons, 0);
+
+    // The debug drawing: clip spheres, bounding spheres and attachment points, fullbright and
+    // a fading model in the translucent pass, the bloom pass and the depth pass.
+    host.Find("r_drawClipSpheres")->record.integer = 1;
+    host.Find("r_drawActors")->record.integer = 3;
+    model.solid = 1;
+    model.collision_radius = 8;
+    sprite.solid = 2;
+    sprite.collision_radius = 4;
+    model.renderfx = 0x80 | 4;
+    Edict fading = ModelAt(150, 0, 150);
+    fading.effects = -1;
+    Edict *more[] = {&model, &fading, &sprite};
+    RE_SetEdictList(more, 3);
+    RE_BeginFrame(16, 0, false);
+    RE_DrawWorld();
+    RE_EndFrame(false);
+    EXPECT_FLOAT_EQ(fading.fade_alpha, 0.5f);
+    R_DrawEdicts(true, 0);
+    R_RenderEdictsToDepthBuffer();
+    EXPECT_TRUE(host.errors.empty());
+}
+
+// The batch sprite: corners from the camera's axes or from angles, sized by half the texture
+// times the scale, the texture's current frame, and a frame past the end clamped and logged.
+TEST_F(Edicts, SpriteBatchQuadsFaceTheCameraOrFollowTheirAngles)
+{
+    uint32_t names[2] = {11, 12};
+    re_texture_t t = {};
+    t.width = 8;
+    t.height = 4;
+    t.frameCount = 2;
+    t.frames = names;
+    t.currentFrame = 1.7f;
+    const float origin[3] = {50, 0, 0}, scale[2] = {2, 3}, rgba[4] = {1, 1, 1, 1};
+    const float yaw90[3] = {0, 0, 90};
+    struct Case {
+        const float *angles;
+        int frame;
+        float first[3], second[3]; // corners +U-R and +U+R
+        const char *debug;
+    } cases[] = {
+        {nullptr, -1, {50, 12, 4}, {50, -12, 4}, ""},
+        {yaw90, 5, {50, 4, -12}, {50, 4, 12}, "R_DrawSpriteBatch: no such frame 5\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.angles ? "angles" : "facing");
+        RE_BeginFrame(16, 0, false);
+        host.debug.clear();
+        cRenderBatch *b = RB_Get3DBatch();
+        const int before = b->VertexCount();
+        R_DrawSpriteBatch(&t, origin, c.angles, scale, rgba, GLS_ADDITIVE, c.frame);
+        ASSERT_EQ(b->VertexCount() - before, 4);
+        const float *v = b->Vertices() + (size_t)before * b->Stride();
+        for (int k = 0; k < 3; k++) {
+            EXPECT_NEAR(v[3 + k], c.first[k], 1e-4) << k;
+            EXPECT_NEAR(v[b->Stride() + 3 + k], c.second[k], 1e-4) << k;
+        }
+        EXPECT_EQ(v[1], 0.0f);
+        EXPECT_EQ(v[2], 1.0f);
+        EXPECT_EQ(host.debug, c.debug);
+        // The last draw record names frame 1 either way: the current one, or the clamped one.
+        b->End();
+        const uint32_t *cmd = b->Commands();
+        int last = -1;
+        for (int i = 0; i < b->CommandCount();) {
+            if (cmd[i] == BATCH_CMD_DRAW) {
+                last = i;
+                i += 7;
+            } else {
+                i += cmd[i] == BATCH_CMD_SCISSOR ? 5 : 2;
+            }
+        }
+        ASSERT_GE(last, 0);
+        EXPECT_EQ(cmd[last + 2], 12u);
+        RE_EndFrame(false);
+    }
 }
 
 TEST(ModelLod, HimodelsPicksTheLod)
