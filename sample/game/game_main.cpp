@@ -89,6 +89,9 @@ GAME_EXPORT void sample_prop(Edict **self)
     Edict *e = *self;
     G_InitActor(e);
     G_SetLook(e, "crate", "models/crate", "models/crate_n");
+    // The sky shows faintly in its varnish.
+    e->renderfx = 0x40;
+    e->renderamt = 90;
     e->solid = 2;
     e->collision_radius = 16.0f;
     e->health = 10.0f;
