@@ -136,7 +136,8 @@ Frame Glow(int size, float r, float g, float b, float peak, float rays, float ri
                 a += rays * ray * (d >= 1 ? 0 : 1 - d);
             }
             a *= peak;
-            f.set(x, y, r * (0.6f + a), g * (0.6f + a), b * (0.6f + a), a);
+            const float lit = fminf(1.0f, a * 1.5f);
+            f.set(x, y, r * lit, g * lit, b * lit, a);
         }
     return f;
 }

@@ -8,9 +8,11 @@ function CreateWorld()
 		-- A night sky with stars, and the sun low over it.
 		w.skyname = "sample_sky"
 		w.luminaryType = 1
+		w.lightLuminary = vector(1, 0.85, 0.6)
 		w.lightDiffuse = vector(1, 0.95, 0.9)
 		w.lightAmbient = vector(0.3, 0.3, 0.35)
-		w.lightOrigin = vector(400, -600, 500)
+		-- The sun low ahead of the view, over the sky's horizon.
+		w.lightOrigin = vector(4000, 600, 700)
 	end
 end
 
