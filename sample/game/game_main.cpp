@@ -149,6 +149,31 @@ GAME_EXPORT void sample_lamp(Edict **self)
     G_SetOrigin(e, 128, 64, 0);
 }
 
+// The demo level's point lights, one per actor, in creation order. They go to the renderer
+// at creation, before the level's registration builds its lightmap from them.
+static int lightsCreated;
+
+GAME_EXPORT void sample_light(Edict **self)
+{
+    static const struct {
+        float origin[3];
+        float radius;
+        uint8_t rgb[3];
+    } lights[] = {
+        {{350, 500, 120}, 700, {255, 170, 80}},
+        {{-500, 1100, 160}, 800, {80, 130, 255}},
+        {{900, 200, 200}, 600, {255, 80, 80}},
+    };
+    Edict *e = *self;
+    G_InitActor(e);
+    e->solid = 0;
+    e->movetype = 0;
+    const auto &l = lights[lightsCreated++ % (int)(sizeof(lights) / sizeof(lights[0]))];
+    G_SetOrigin(e, l.origin[0], l.origin[1], l.origin[2]);
+    if (gi->RE_AddLight)
+        gi->RE_AddLight(l.origin, l.radius, l.rgb);
+}
+
 static void G_Precache(Edict *e)
 {
     if (e->model && gi->RE_RegisterModel)
@@ -243,6 +268,7 @@ static void G_ClearLevel()
 {
     fallersCreated = 0;
     musicStarted = false;
+    lightsCreated = 0;
 }
 
 static void G_RegisterLevel()

@@ -23,6 +23,11 @@ struct MK_Buffer {
 void MK_WriteFile(const std::string &base, const std::string &relative, const MK_Buffer &buf);
 void MK_WriteText(const std::string &base, const std::string &relative, const std::string &text);
 
+// One ".k2t" texture of one run-length frame: 1 (luminance), 3 (RGB) or 4 (RGBA) bytes per
+// pixel, rows given top first (the file stores them bottom first).
+void MK_WriteTexture(const std::string &base, const std::string &name, int width, int height, int bytesPerPixel,
+                     const std::vector<uint8_t> &rowsTopFirst);
+
 // Each data kind registers one step in its own file:
 //     static MK_Step step("textures", MK_Textures);
 // The maker runs every step with the game folder it writes into.

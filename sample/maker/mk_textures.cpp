@@ -8,8 +8,8 @@
 namespace {
 
 const char kTextureKey[] = "Dravikon:k2t/scramble-key#29!";
-const uint32_t kRGB = 0x1907, kRGBA = 0x1908;
-const uint32_t kCompressedRGB = 0x84ED, kCompressedRGBA = 0x84EE;
+const uint32_t kLuminance = 0x1909, kRGB = 0x1907, kRGBA = 0x1908;
+const uint32_t kCompressedLuminance = 0x84EA, kCompressedRGB = 0x84ED, kCompressedRGBA = 0x84EE;
 
 // A picture with its rows top first, as it is drawn.
 struct Image {
@@ -73,9 +73,9 @@ void WriteTexture(const std::string &base, const std::string &name, const std::v
     file.i32(first.w);
     file.i32(first.h);
     file.u8(first.bpp);
-    file.u32(first.bpp == 4 ? kRGBA : kRGB);
+    file.u32(first.bpp == 4 ? kRGBA : first.bpp == 1 ? kLuminance : kRGB);
     file.u8(first.bpp);
-    file.u32(first.bpp == 4 ? kCompressedRGBA : kCompressedRGB);
+    file.u32(first.bpp == 4 ? kCompressedRGBA : first.bpp == 1 ? kCompressedLuminance : kCompressedRGB);
     file.u8(uint32_t(frames.size()));
     file.i32(frameRate);
     Scramble(file.bytes, 0);
@@ -303,6 +303,14 @@ void MK_Textures(const std::string &base)
 MK_Step step("textures", MK_Textures);
 
 } // namespace
+
+void MK_WriteTexture(const std::string &base, const std::string &name, int width, int height, int bytesPerPixel,
+                     const std::vector<uint8_t> &rowsTopFirst)
+{
+    Image img(width, height, bytesPerPixel);
+    img.px = rowsTopFirst;
+    WriteTexture(base, name, {img}, 0, true);
+}
 
 namespace {
 
