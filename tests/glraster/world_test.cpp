@@ -1,0 +1,537 @@
+// The landscape and the level lightmap on a real GL context with files in a temporary game
+// folder: ".k2l" files written here by a small writer of the layout, hostile files, height
+// queries, the technique table, lightmap sizes, a lightmap read back by a reader of the texture
+// layout written here, the data maker's landscape and the frame's polygon count.
+#include "gl_extensions.h"
+#include "r_frame.h"
+#include "worlddesc.h"
+#include "r_gamma.h"
+#include "r_handles.h"
+#include "r_lightmap.h"
+#include "r_screenshot.h"
+#include "r_textures.h"
+#include "r_programs.h"
+#include "r_world.h"
+#include "renderer_fixture.h"
+#include <GL/gl.h>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+struct Writer {
+    std::string b;
+    void u16(uint32_t v) { b += char(v), b += char(v >> 8); }
+    void i32(int32_t v)
+    {
+        uint32_t u = uint32_t(v);
+        u16(u);
+        u16(u >> 16);
+    }
+    void f32(float f)
+    {
+        uint32_t u;
+        memcpy(&u, &f, 4);
+        i32(int32_t(u));
+    }
+};
+
+struct Land {
+    float sizeX = 100, sizeY = 100, centre[3] = {0, 0, 0};
+    int cellsX = 1, cellsY = 1;
+    std::vector<float> heights; // (cellsX + 1) * (cellsY + 1), row (x) major; empty: all 0
+    std::vector<float> water;   // 5 floats per vertex: s, t, x, y, z
+    std::vector<int> waterIndices;
+    float nx = 0, ny = 0;
+    int vertexCount = -1;       // -1: the right count
+    int version = 1;
+    std::string magic = "K2LS";
+    int cut = 0;                // bytes taken off the end
+};
+
+std::string LandBytes(const Land &l)
+{
+    Writer w;
+    w.b = l.magic;
+    w.i32(l.version);
+    w.f32(l.sizeX);
+    w.f32(l.sizeY);
+    for (float c : l.centre)
+        w.f32(c);
+    w.i32(l.cellsX);
+    w.i32(l.cellsY);
+    int n = (l.cellsX + 1) * (l.cellsY + 1);
+    w.i32(l.vertexCount < 0 ? n : l.vertexCount);
+    w.i32(int32_t(l.water.size() / 5));
+    w.i32(int32_t(l.waterIndices.size()));
+    for (int i = 0; i < n; i++) {
+        w.f32(float(i));
+        w.f32(float(-i));
+        w.f32(l.nx);
+        w.f32(l.ny);
+        w.f32(l.heights.empty() ? 0 : l.heights[size_t(i)]);
+    }
+    for (float f : l.water)
+        w.f32(f);
+    for (int i : l.waterIndices)
+        w.u16(uint32_t(i));
+    return w.b.substr(0, w.b.size() - size_t(l.cut));
+}
+
+// The texture key and run-length packets of the texture layout, for reading a lightmap back.
+const char kKey[] = "Dravikon:k2t/scramble-key#29!";
+
+std::string Unscramble(const std::string &s)
+{
+    std::string out = s;
+    for (size_t i = 0; i < out.size(); i++)
+        out[i] = char(out[i] ^ kKey[i % 29]);
+    return out;
+}
+
+uint32_t U32(const std::string &s, size_t at)
+{
+    return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 | uint32_t(uint8_t(s[at + 2])) << 16 |
+           uint32_t(uint8_t(s[at + 3])) << 24;
+}
+
+struct Image {
+    int w = 0, h = 0, bpp = 0;
+    std::string px;
+};
+
+// Header (28 bytes), one frame record (5 bytes) and its data, each scrambled from key index 0.
+Image ReadK2t(const std::string &file)
+{
+    Image img;
+    std::string head = Unscramble(file.substr(0, 28));
+    img.w = int(U32(head, 5));
+    img.h = int(U32(head, 9));
+    img.bpp = uint8_t(head[13]);
+    std::string record = Unscramble(file.substr(28, 5));
+    std::string data = Unscramble(file.substr(33, U32(record, 1)));
+    if (record[0] == 0)
+        img.px = data;
+    for (size_t at = 0; record[0] == 1 && at < data.size();) {
+        int header = uint8_t(data[at++]), count = (header & 0x7F) + 1;
+        if (header & 0x80) {
+            for (int i = 0; i < count; i++)
+                img.px += data.substr(at, size_t(img.bpp));
+            at += size_t(img.bpp);
+        } else {
+            img.px += data.substr(at, size_t(count * img.bpp));
+            at += size_t(count * img.bpp);
+        }
+    }
+    return img;
+}
+
+struct World : RendererWithFiles {
+    float mins[3] = {-7, -7, -7}, maxs[3] = {7, 7, 7};
+    const uint16_t none[3] = {0xFFFF, 0xFFFF, 0xFFFF};
+
+    void SetUp() override
+    {
+        RendererWithFiles::SetUp();
+        if (HasFatalFailure())
+            return;
+        host.Set("r_textureCompression", "0");
+        // No image gamma: lightmap texels come back as they were computed.
+        host.Set("r_intensity", "1");
+        host.Set("r_gamma", "1");
+        host.Set("r_overbrightBits", "0");
+        R_BuildGammaTables();
+    }
+    void TearDown() override
+    {
+        if (R_IsRegistering())
+            RE_EndRegistration();
+        RendererWithFiles::TearDown();
+    }
+    void WriteLand(const std::string &name, const std::string &bytes)
+    {
+        testutil::MakeDirs(Path("landscape"));
+        testutil::WriteFile(Path("landscape/" + name + ".k2l"), bytes);
+    }
+    void Register(const char *name, const uint16_t *textures = nullptr)
+    {
+        RE_BeginRegistration(false);
+        RE_RegisterWorld(name, textures ? textures : none, none, 0, none, mins, maxs);
+        RE_EndRegistration();
+    }
+};
+
+TEST_F(World, OneCellGivesFourVerticesOneStripTwoTrianglesAndItsBounds)
+{
+    Land l;
+    l.sizeX = 200;
+    l.centre[0] = 1000;
+    l.centre[1] = -500;
+    l.heights = {5, -3, 12, 7};
+    WriteLand("one", LandBytes(l));
+    Register("one");
+    ASSERT_TRUE(r_world.loaded) << host.console;
+    EXPECT_NE(host.console.find("Loading: \"landscape/one.k2l\"\n"), std::string::npos);
+    EXPECT_EQ(r_world.terrainVertices, 4);
+    EXPECT_EQ(r_world.terrainIndices, 4);
+    EXPECT_EQ(r_world.terrainTriangles, 2);
+    EXPECT_FALSE(r_world.hasWater);
+    EXPECT_EQ(r_noiseTexture, nullptr);
+    ASSERT_EQ(r_world.stripCounts[0], 4);
+    const uint16_t strip[4] = {2, 0, 3, 1};
+    EXPECT_EQ(memcmp(r_world.indices, strip, sizeof(strip)), 0);
+    // Row 1 column 0: x = -half + step, y = -half, grid (1, 0).
+    const worldVertex_t &v = r_world.vertices[2];
+    EXPECT_FLOAT_EQ(v.position[0], 100);
+    EXPECT_FLOAT_EQ(v.position[1], -50);
+    EXPECT_FLOAT_EQ(v.position[2], 12);
+    EXPECT_FLOAT_EQ(v.grid[0], 1);
+    EXPECT_FLOAT_EQ(v.grid[1], 0);
+    EXPECT_FLOAT_EQ(v.normal[2], 1);
+    const float wantMins[3] = {900, -550, -3}, wantMaxs[3] = {1100, -450, 12};
+    for (int i = 0; i < 3; i++) {
+        EXPECT_FLOAT_EQ(mins[i], wantMins[i]) << i;
+        EXPECT_FLOAT_EQ(maxs[i], wantMaxs[i]) << i;
+    }
+}
+
+// Corners A (-50, -50) 0, B (-50, 50) 10, C (50, -50) 20, D (50, 50) 40: triangle ADB has
+// z = 0.3 (x + 50) + 0.1 (y + 50), ACD z = 0.2 (x + 50) + 0.2 (y + 50).
+TEST_F(World, HeightsOnEdgesAndBothTrianglesOfASlopedCell)
+{
+    Land l;
+    l.heights = {0, 10, 20, 40};
+    WriteLand("slope", LandBytes(l));
+    Register("slope");
+    ASSERT_TRUE(r_world.loaded) << host.console;
+    struct Case {
+        float x, y, z;
+    } cases[] = {
+        {-50, -50, 0}, {-50, 50, 10}, {50, -50, 20}, {50, 50, 40}, // corners, bounds included
+        {-40, 40, 12},  // near B: ADB, though the point's height above the cell would say otherwise
+        {40, -40, 20},  // near C: ACD
+        {0, 0, 20},     // on the diagonal
+        {51, 0, 0},     {0, -50.5f, 0}, // outside
+    };
+    for (const Case &c : cases) {
+        float p[3] = {c.x, c.y, 500};
+        EXPECT_NEAR(R_World_GetHeight(p), c.z, 1e-3) << c.x << ", " << c.y;
+    }
+}
+
+TEST_F(World, HostileFilesAreRefusedAndLeaveNoLandscape)
+{
+    Land good;
+    good.heights = {1, 1, 1, 1};
+    struct Case {
+        const char *what;
+        Land land;
+        const char *message;
+    } cases[] = {
+        {"magic", [] { Land l; l.magic = "K2LX"; return l; }(), "^3Bad header in landscape"},
+        {"short header", [] { Land l; l.cut = 128 - 20; return l; }(), "^3Bad header in landscape"},
+        {"version", [] { Land l; l.version = 2; return l; }(), "^3Bad version number in landscape"},
+        {"no vertices", [] { Land l; l.vertexCount = 0; return l; }(), "(numverts = 0)"},
+        {"count not the grid's", [] { Land l; l.vertexCount = 5; return l; }(), "(numverts = 5)"},
+        {"no cells", [] { Land l; l.cellsX = 0; l.vertexCount = 2; return l; }(), "(numverts = 2)"},
+        {"negative cells", [] { Land l; l.cellsX = -3; l.cellsY = -3; return l; }(), "(numverts = 4)"},
+        {"over 16-bit indices", [] { Land l; l.cellsX = 255; l.cellsY = 256; return l; }(), "(numverts = 65792)"},
+        {"cut vertices", [] { Land l; l.cut = 4; return l; }(), "(numverts = 4)"},
+        {"zero size", [] { Land l; l.sizeX = 0; return l; }(), "(numverts = 4)"},
+        {"long normal", [] { Land l; l.nx = 0.8f; l.ny = 0.8f; return l; }(), "(numverts = 4)"},
+        {"NaN height", [] { Land l; l.heights = {0, NAN, 0, 0}; return l; }(), "(numverts = 4)"},
+        {"water index count", [] { Land l; l.water = {0, 0, 0, 0, 0}; l.waterIndices = {0, 0}; return l; }(),
+         "(numverts = 4)"},
+        {"water index past its vertices",
+         [] { Land l; l.water = std::vector<float>(15, 0.0f); l.waterIndices = {0, 1, 3}; return l; }(),
+         "(numverts = 4)"},
+        {"cut water", [] { Land l; l.water = std::vector<float>(15, 0.0f); l.waterIndices = {0, 1, 2}; l.cut = 1;
+                           return l; }(),
+         "(numverts = 4)"},
+    };
+    WriteLand("good", LandBytes(good));
+    for (const Case &c : cases) {
+        Register("good");
+        ASSERT_TRUE(r_world.loaded);
+        WriteLand("bad", LandBytes(c.land));
+        float before[3] = {mins[0], mins[1], mins[2]};
+        size_t mark = host.Mark();
+        Register("bad");
+        EXPECT_FALSE(r_world.loaded) << c.what;
+        EXPECT_NE(host.Since(mark).find(c.message), std::string::npos) << c.what << ": " << host.Since(mark);
+        EXPECT_NE(host.Since(mark).find("landscape: \"landscape/bad.k2l\""), std::string::npos) << c.what;
+        EXPECT_EQ(mins[0], before[0]) << c.what;
+        // No answer from the landscape before.
+        float p[3] = {0, 0, 0};
+        EXPECT_EQ(R_World_GetHeight(p), 0.0f) << c.what;
+    }
+    size_t mark = host.Mark();
+    Register("missing");
+    EXPECT_NE(host.Since(mark).find("^3Cannot load landscape: \"landscape/missing.k2l\"\n"), std::string::npos);
+    // No name: nothing loaded, the bounds as the engine set them.
+    float was[3] = {mins[0], mins[1], mins[2]};
+    Register(nullptr);
+    EXPECT_FALSE(r_world.loaded);
+    EXPECT_EQ(memcmp(was, mins, sizeof(was)), 0);
+}
+
+TEST_F(World, RegistrationOutsideAPassIsFatal)
+{
+    EXPECT_THROW(RE_RegisterWorld("x", none, none, 0, none, mins, maxs), HostFatal);
+    ASSERT_FALSE(host.errors.empty());
+    EXPECT_EQ(host.errors.back(), "RE_RegisterWorld: not in registration process");
+}
+
+TEST(WorldTechnique, ChoiceAndNameByClassAndVariables)
+{
+    worldChoice_t all;
+    memset(&all, 0, sizeof(all));
+    all.decal = all.decalLightmap = all.detailPass = all.decalDetail = all.decalDetailLightmap = true;
+    all.vpLit = all.vpLitLightmap = all.vpLitDetail = true;
+    all.combine = true;
+    struct Case {
+        int hwClass;
+        bool detail, lightmap, singlePass, combine, vp;
+        const char *name;
+    } cases[] = {
+        {3, false, false, false, true, true, "HighEnd_Render_Decal"},
+        {3, false, true, false, true, true, "HighEnd_Render_DecalLightmap"},
+        {3, true, false, true, true, true, "HighEnd_Render_DecalDetail_1Pass"},
+        {3, true, true, true, true, true, "HighEnd_Render_DecalLightmapDetail_1Pass"},
+        {3, true, false, false, true, true, "HighEnd_Render_DecalDetail_2Pass"},
+        {3, true, true, false, true, true, "HighEnd_Render_DecalLightmapDetail_2Pass"},
+        {2, false, false, false, true, true, "MidEnd_Render_DecalVertexLit"},
+        {2, true, false, true, true, true, "MidEnd_Render_DecalVertexLitDetail_2Pass"},
+        {2, false, true, false, true, true, "MidEnd_Render_DecalVertexLitLightmap_2Pass"},
+        {2, true, true, false, true, true, "MidEnd_Render_DecalVertexLitLightmapDetail_3Pass"},
+        {1, true, true, false, true, true, "LowEnd_Render_DecalVertexLitLightmapDetail_2Pass"},
+        {1, true, true, false, true, false, "LowEnd_Render_DecalLightmapDetail_2Pass"},
+        {1, true, false, false, true, true, "LowEnd_Render_DecalVertexLitDetail_1Pass"},
+        {1, true, false, false, true, false, "LowEnd_Render_DecalDetail_1Pass"},
+        {1, true, false, false, false, true, "LowEnd_Render_DecalVertexLitDetail_2Pass"},
+        {1, true, false, false, false, false, "LowEnd_Render_DecalDetail_2Pass"},
+        {1, true, true, false, false, false, "LowEnd_Render_DecalDetail_2Pass"}, // a lightmap needs combine
+        {1, false, true, false, true, true, "LowEnd_Render_DecalVertexLitLightmap_1Pass"},
+        {1, false, true, false, true, false, "LowEnd_Render_DecalLightmap_1Pass"},
+        {1, false, false, false, true, true, "LowEnd_Render_DecalVertexLit_1Pass"},
+        {1, false, true, false, false, false, "LowEnd_Render_Decal_1Pass"},
+    };
+    for (const Case &c : cases) {
+        worldChoice_t in = all;
+        in.detail = c.detail;
+        in.lightmap = c.lightmap;
+        in.singlePass = c.singlePass;
+        in.combine = c.combine;
+        in.vpLit = in.vpLitLightmap = in.vpLitDetail = c.vp;
+        bool failed = true;
+        int t = R_World_ChooseTechnique(c.hwClass, in, &failed);
+        EXPECT_STREQ(R_World_TechniqueName(c.hwClass, t), c.name);
+        EXPECT_FALSE(failed) << c.name;
+    }
+    // High: a missing program of the row sets none and fails; medium never looks.
+    worldChoice_t in = all;
+    in.detail = true;
+    in.detailPass = false;
+    bool failed = false;
+    EXPECT_EQ(R_World_ChooseTechnique(3, in, &failed), 0);
+    EXPECT_TRUE(failed);
+    EXPECT_STREQ(R_World_TechniqueName(3, 0), "None");
+    memset(&in, 0, sizeof(in));
+    EXPECT_STREQ(R_World_TechniqueName(2, R_World_ChooseTechnique(2, in, &failed)), "MidEnd_Render_DecalVertexLit");
+    EXPECT_FALSE(failed);
+}
+
+struct Lightmap : World {
+    // A flat 4 x 4-cell landscape of 1000 units at height 0, with a lake quad at z = 10.
+    void WriteFlat(float waterZ)
+    {
+        Land l;
+        l.sizeX = l.sizeY = 1000;
+        l.cellsX = l.cellsY = 4;
+        l.water = {0, 0, -100, -100, waterZ, 0, 0, 100, -100, waterZ, 0, 0, 0, 100, waterZ};
+        l.waterIndices = {0, 1, 2};
+        WriteLand("flat", LandBytes(l));
+    }
+    void WriteHeightmap(int size, uint8_t value)
+    {
+        // Raw luminance frame: header, record, data, each scrambled from key index 0.
+        std::string h = "K2TH";
+        h += char(1);
+        auto le = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+        h += le(uint32_t(size)) + le(uint32_t(size)) + char(1) + le(GL_LUMINANCE) + char(1) +
+             le(GL_COMPRESSED_LUMINANCE_ARB) + char(1) + le(0);
+        std::string data(size_t(size) * size, char(value));
+        std::string record = char(0) + le(uint32_t(data.size()));
+        testutil::MakeDirs(Path("textures/levels"));
+        testutil::WriteFile(Path("textures/levels/flat_hm.k2t"), Unscramble(h) + Unscramble(record) + Unscramble(data));
+    }
+};
+
+TEST_F(Lightmap, SizeFollowsTheTextureLimitAndAStoredSmallerMap)
+{
+    WriteFlat(10);
+    struct Case {
+        const char *maxSize;
+        int size;
+    } cases[] = {{"2048", 512}, {"256", 256}, {"0", 512}};
+    for (const Case &c : cases) {
+        host.Set("r_maxTextureSize", c.maxSize);
+        unlink(Path("textures/levels/flat_lm.k2t").c_str());
+        Register("flat");
+        EXPECT_EQ(r_lightmapState.width, c.size) << c.maxSize;
+        EXPECT_EQ(r_lightmapState.height, c.size) << c.maxSize;
+        EXPECT_NE(r_lightmapTexture, 0u);
+        Image stored = ReadK2t(testutil::ReadFile(Path("textures/levels/flat_lm.k2t")));
+        EXPECT_EQ(stored.w, c.size);
+        EXPECT_EQ(stored.bpp, 4);
+    }
+    // A stored 128 x 128 map is used at its size.
+    host.Set("r_maxTextureSize", "2048");
+    std::vector<uint8_t> small(128 * 128 * 4, 77);
+    R_WriteLightmap("levels/flat_lm", 128, 128, small.data());
+    Register("flat");
+    EXPECT_EQ(r_lightmapState.width, 128);
+    EXPECT_EQ(r_lightmapState.pixels[0], 77);
+    // No lights: loaded, but unusable.
+    EXPECT_TRUE(R_NoLightmap());
+}
+
+TEST_F(Lightmap, BuiltFromLightsAndHeightsAndWrittenForAnIndependentReader)
+{
+    host.Set("r_maxTextureSize", "64");
+    WriteFlat(10);
+    WriteHeightmap(64, 0); // everywhere the lowest terrain: 10 units under the water
+    const float centre[3] = {0, 0, 0}, beside[3] = {250, 0, 0}, far[3] = {5000, 0, 0};
+    const uint8_t orange[3] = {200, 100, 0}, blue[3] = {0, 0, 255}, white[3] = {255, 255, 255};
+    RE_AddLight(centre, 300, orange);
+    RE_AddLight(centre, 300, orange); // two on the same texels saturate
+    RE_AddLight(beside, 0, blue);     // radius 0 adds nothing
+    RE_AddLight(far, 100, white);
+    size_t mark = host.Mark();
+    Register("flat");
+    EXPECT_NE(host.Since(mark).find("^3R_PutLightIntoLightmap: light outside world at (5000.000, 0.000, 0.000)\n"),
+              std::string::npos)
+        << host.Since(mark);
+    EXPECT_FALSE(R_NoLightmap());
+    Image lm = ReadK2t(testutil::ReadFile(Path("textures/levels/flat_lm.k2t")));
+    ASSERT_EQ(lm.w, 64);
+    ASSERT_EQ(lm.h, 64);
+    ASSERT_EQ(lm.px.size(), size_t(64 * 64 * 4));
+    auto texel = [&](int i, int j) { return (const uint8_t *)&lm.px[size_t(j * 64 + i) * 4]; };
+    // The centre lands on texel (31, 31), at a distance of (0.5 / 63) of the landscape.
+    const uint8_t *c = texel(31, 31);
+    const float at = (31.0f / 63.0f - 0.5f) * 1000.0f, d = sqrtf(2 * at * at), f = (1 - d / 300) * (1 - d / 300);
+    const int red = int(200 * f), green = int(100 * f);
+    EXPECT_EQ(c[0], std::min(255, int(200 * f + float(red))));
+    EXPECT_EQ(c[1], std::min(255, int(100 * f + float(green))));
+    EXPECT_EQ(c[2], 0);
+    // Alpha: (water 10 - lowest 0) / (10 - 0): the deepest, 255.
+    EXPECT_EQ(c[3], 255);
+    // Out of the lights' reach nothing is added; the blue light left no trace.
+    EXPECT_EQ(texel(0, 0)[0], 0);
+    for (int j = 0; j < 64; j++)
+        for (int i = 0; i < 64; i++)
+            ASSERT_EQ(texel(i, j)[2], 0) << i << ", " << j;
+    // The memory copy matches the file.
+    EXPECT_EQ(memcmp(r_lightmapState.pixels, lm.px.data(), lm.px.size()), 0);
+
+    // Water at the lowest terrain: nothing lies below it, and no division by its zero depth.
+    WriteFlat(0);
+    mark = host.Mark();
+    Register("flat"); // reads the stored map
+    R_RebuildLightmap_f();
+    EXPECT_TRUE(ContainsInOrder(host.Since(mark), {"Rebuilding lightmap, please wait...\n", "Done\n"}));
+    for (int p = 0; p < 64 * 64; p++)
+        ASSERT_EQ(r_lightmapState.pixels[p * 4 + 3], 0) << p;
+}
+
+TEST_F(Lightmap, RebuildBeforeAnyLevelDoesNothing)
+{
+    size_t mark = host.Mark();
+    R_RebuildLightmap_f();
+    EXPECT_EQ(host.Since(mark), "");
+}
+
+// The data maker's landscape with the sample textures, drawn by the class Mesa gives and by
+// medium: the terrain's triangles are counted exactly, and the frame shows terrain.
+TEST_F(World, SampleLandscapeDrawsWithLightmapAndCountsItsTriangles)
+{
+    for (const char *f : {"landscape/demo.k2l", "textures/levels/demo_tm.k2t", "textures/levels/demo_hm.k2t",
+                          "textures/terrain/ground.k2t", "textures/terrain/rock.k2t", "textures/terrain/sand.k2t",
+                          "textures/terrain/detail.k2t"})
+        CopyFromBuild(f);
+    for (const char *prog : {"WorldDecal", "WorldDecalLightmap", "WorldDetail", "WorldDecalDetail",
+                             "WorldDecalDetailLightmap", "WorldDecal1", "WorldDetail1", "WorldVertexLitDecal1",
+                             "WorldVertexLitLightmap1", "WorldVertexLit", "WorldVertexLitLightmap",
+                             "WorldVertexLitDetail"})
+        for (const char *ext : {".vp", ".fp", ".afs"})
+            if (testutil::FileExists(testutil::BuildDir() + "/base/glprogs/" + prog + ext))
+                CopyFromBuild(std::string("glprogs/") + prog + ext);
+    RE_LoadPrograms();
+    const float light[3] = {0, 0, 100};
+    const uint8_t rgb[3] = {255, 128, 64};
+    RE_AddLight(light, 800, rgb);
+    RE_BeginRegistration(false);
+    uint16_t textures[3] = {(uint16_t)RegisterTexture("terrain/ground", 1), (uint16_t)RegisterTexture("terrain/rock", 1),
+                            (uint16_t)RegisterTexture("terrain/sand", 1)};
+    uint16_t detail = (uint16_t)RegisterTexture("terrain/detail", 0xB);
+    uint16_t details[3] = {detail, detail, detail};
+    RE_RegisterWorld("demo", textures, details, 0, none, mins, maxs);
+    RE_EndRegistration();
+    ASSERT_TRUE(r_world.loaded) << host.console;
+    EXPECT_EQ(r_world.terrainTriangles, 64 * 64 * 2);
+    EXPECT_TRUE(r_world.hasWater);
+    EXPECT_FLOAT_EQ(mins[0], -2048);
+    EXPECT_FLOAT_EQ(maxs[1], 2048);
+    static WorldDesc desc;
+    desc.lightDiffuse[0] = desc.lightDiffuse[1] = desc.lightDiffuse[2] = 0.8f;
+    desc.lightAmbient[0] = desc.lightAmbient[1] = desc.lightAmbient[2] = 0.3f;
+    desc.lightOrigin[0] = 3000;
+    desc.lightOrigin[1] = -4000;
+    desc.lightOrigin[2] = 5000;
+    r_worldDesc = &desc;
+    host.Set("r_stats", "1");
+    const float origin[3] = {-1900, 0, 700}, angles[3] = {20, 0, 0};
+    RE_SetCamera(origin, angles);
+    struct Case {
+        const char *detail, *singlePass;
+        int passes;
+        const char *technique;
+    } cases[] = {{"0", "0", 1, "HighEnd_Render_DecalLightmap"},
+                 {"1", "0", 2, "HighEnd_Render_DecalLightmapDetail_2Pass"},
+                 {"1", "1", 1, "HighEnd_Render_DecalLightmapDetail_1Pass"}};
+    for (const Case &c : cases) {
+        host.Set("r_detailTextures", c.detail);
+        host.Set("r_forceSinglePassShaders", c.singlePass);
+        host.Find("r_detailTextures")->record.modified = 1;
+        size_t mark = host.Mark();
+        for (int frame = 0; frame < 2; frame++) {
+            RE_BeginFrame(16, 0, false);
+            RE_DrawWorld();
+            RE_EndFrame(false);
+        }
+        if (r_hwClass != HWCLASS_HIGH)
+            GTEST_SKIP() << "the driver's class is not high";
+        EXPECT_EQ(host.Get("r_worldRenderTechnique"), c.technique);
+        const int passes = c.passes;
+        EXPECT_NE(host.Since(mark).find("EndFrame: " + std::to_string(passes * 8192) + " polys"), std::string::npos)
+            << host.Since(mark);
+        std::vector<uint8_t> px(320 * 240 * 3);
+        ASSERT_TRUE(RE_ReadScreen(320, 240, px.data(), false));
+        // The lower part of the view is terrain: coloured, where the clear colour is grey or black.
+        int terrain = 0;
+        for (int p = 0; p < 320 * 100; p++)
+            terrain += !(px[p * 3] == px[p * 3 + 1] && px[p * 3 + 1] == px[p * 3 + 2]);
+        EXPECT_GT(terrain, 320 * 80) << c.technique;
+        if (const char *out = getenv("DRAVIKON_WORLD_SHOT")) {
+            FILE *f = fopen((std::string(out) + c.detail + c.singlePass + ".ppm").c_str(), "wb");
+            fprintf(f, "P6 320 240 255\n");
+            for (int y = 239; y >= 0; y--)
+                fwrite(&px[size_t(y) * 320 * 3], 1, 320 * 3, f);
+            fclose(f);
+        }
+    }
+    r_worldDesc = nullptr;
+}
+
+} // namespace
