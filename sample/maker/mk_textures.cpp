@@ -453,3 +453,47 @@ static void MK_ModelTextures(const std::string &base)
     WriteTexture(base, "glowshell", {GlowShell()}, 0, true);
 }
 static MK_Step modelTextures("model textures", MK_ModelTextures);
+
+namespace {
+
+// Particle and beam sprites: soft white-hot discs for fire (four frames that flicker), a grey
+// puff for smoke, and a beam strip bright along its middle.
+Image Puff(int size, int r, int g, int b, float softness, uint32_t seed)
+{
+    Image img(size, size, 4);
+    const float c = (size - 1) * 0.5f;
+    for (int y = 0; y < size; y++)
+        for (int x = 0; x < size; x++) {
+            float dx = (x - c) / c, dy = (y - c) / c;
+            float d = std::sqrt(dx * dx + dy * dy);
+            float n = 0.75f + 0.25f * Noise(x * 0.25f, y * 0.25f, size / 4, seed);
+            float a = d >= 1 ? 0 : std::pow(1 - d, softness) * n;
+            img.set(x, y, r, g, b, int(a * 255));
+        }
+    return img;
+}
+
+Image BeamStrip()
+{
+    Image img(32, 64, 4);
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 32; x++) {
+            float t = 1 - std::fabs((x - 15.5f) / 16);
+            img.set(x, y, int(160 + 95 * t), int(200 + 55 * t), 255, int(255 * t * t));
+        }
+    return img;
+}
+
+} // namespace
+
+static void MK_ParticleSprites(const std::string &base)
+{
+    std::vector<Image> fire;
+    for (int i = 0; i < 4; i++)
+        fire.push_back(Puff(32, 255, 200 - 20 * i, 90, 1.2f + 0.2f * i, 17u + i));
+    WriteTexture(base, "particles/fire", fire, 8, true);
+    WriteTexture(base, "particles/smoke", {Puff(32, 150, 150, 150, 1.6f, 99u)}, 0, true);
+    WriteTexture(base, "effects/beam", {BeamStrip()}, 0, true);
+}
+
+static MK_Step particleSprites("particle sprites", MK_ParticleSprites);
