@@ -3,6 +3,7 @@
 #include "edictdef.h"
 #include "gl_state.h"
 #include "r_backend.h"
+#include "r_edicts.h"
 #include "r_batch.h"
 #include "r_frame.h"
 #include "r_gamma.h"
@@ -141,40 +142,6 @@ static int R_FollowOwner(Edict *owner, int visibilityBit, int attachment, float 
 // ---------------------------------------------------------------------------------------
 // Sprites
 
-// A sprite quad into the 3D batch: facing the camera, or turned by its angles.
-static void R_TempSpriteQuad(const re_texture_t *t, const float origin[3], const float *angles, const float scale[2],
-                             const float rgba[4], uint32_t state, int frame)
-{
-    if (!t)
-        t = &r_defaultTexture;
-    if (frame < 0 || frame >= t->frameCount)
-        frame = 0;
-    float up[3], right[3];
-    if (angles) {
-        float forward[3];
-        Com_AnglesToVectors(angles, forward, right, up);
-    } else {
-        const re_view_t *v = rb.View();
-        memcpy(up, v->up, sizeof(up));
-        memcpy(right, v->right, sizeof(right));
-    }
-    float h = t->height * 0.5f * scale[0], w = t->width * 0.5f * scale[1];
-    static const float st[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
-    static const float sign[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}}; // right, up
-    cRenderBatch *b = RB_Get3DBatch();
-    b->SetTexture(t->frames ? t->frames[frame] : 0);
-    b->SetState(state);
-    b->Begin(GL_QUADS);
-    for (int i = 0; i < 4; i++) {
-        float p[3];
-        for (int k = 0; k < 3; k++)
-            p[k] = origin[k] + right[k] * w * sign[i][0] + up[k] * h * sign[i][1];
-        b->Color4fv(rgba);
-        b->TexCoord2fv(st[i]);
-        b->Vertex3fv(p);
-    }
-}
-
 static int TempSprite_Update(void *data)
 {
     re_tempsprite_t *s = (re_tempsprite_t *)data;
@@ -219,7 +186,7 @@ static void TempSprite_Draw(void *data)
     uint32_t state = s->rendermode == 1   ? 0x10000000u | GLS_ADDITIVE
                      : s->rendermode == 2 ? 0x10000000u | GLS_ALPHA
                                           : 0x20000000u | GLS_OPAQUE;
-    R_TempSpriteQuad(s->texture, s->origin, s->hasAngles ? s->angles : nullptr, scale, rgba, state,
+    R_DrawSpriteBatch(s->texture, s->origin, s->hasAngles ? s->angles : nullptr, scale, rgba, state,
                      R_WholeFrame(s->frame));
 }
 

@@ -174,8 +174,41 @@ GAME_EXPORT void sample_light(Edict **self)
         gi->RE_AddLight(l.origin, l.radius, l.rgb);
 }
 
+// A camp fire right of the props, and a beam that leans over it.
+GAME_EXPORT void sample_fire(Edict **self)
+{
+    Edict *e = *self;
+    G_InitActor(e);
+    e->solid = 0;
+    e->movetype = 0;
+    G_SetOrigin(e, 180, -80, 0);
+}
+
+// The fire's particle definition and the beam's texture (iuser3, iuser4), then its effects.
+static void G_PrecacheFire(Edict *e)
+{
+    e->iuser3 = gi->RE_RegisterParticle ? gi->RE_RegisterParticle("fire") : -1;
+    e->iuser4 = gi->RegisterTexture ? gi->RegisterTexture("effects/beam", 1) : -1;
+}
+
+static void G_StartFire(Edict *e)
+{
+    if (e->iuser3 >= 0 && gi->CreateParticleSystem) {
+        const float up[3] = {0, 0, 0}, jitter[3] = {6, 6, 0};
+        gi->CreateParticleSystem(nullptr, -1, -1, e->origin, up, -1, 0, jitter, (int16_t)e->iuser3);
+    }
+    if (e->iuser4 >= 0 && gi->BeamPoints) {
+        const float start[3] = {e->origin[0] - 60, e->origin[1] + 40, e->origin[2] + 120};
+        const float end[3] = {e->origin[0] + 80, e->origin[1] - 60, e->origin[2] + 10};
+        const uint8_t blue[3] = {120, 170, 255};
+        gi->BeamPoints(start, end, 10, 8, -1, blue, 255, 0, 2, 0, (int16_t)e->iuser4);
+    }
+}
+
 static void G_Precache(Edict *e)
 {
+    if (G_Is(e, "sample_fire"))
+        G_PrecacheFire(e);
     if (e->model && gi->RE_RegisterModel)
         e->model_handle = (uint16_t)gi->RE_RegisterModel(e->model);
     // Mipmapped; the edict list finds them by name.
@@ -189,6 +222,8 @@ static void G_Precache(Edict *e)
 
 static void G_Spawn(Edict *e)
 {
+    if (G_Is(e, "sample_fire"))
+        G_StartFire(e);
     if (ActorData *data = (ActorData *)e->private_data)
         data->spawnTime = globals->time;
     if (G_Is(e, "sample_faller"))

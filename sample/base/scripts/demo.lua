@@ -1,5 +1,5 @@
 -- The sample game's demo level: a ground, two actors that fall onto it (one lands on a
--- trigger that switches a lamp on), a prop and the player's start.
+-- trigger that switches a lamp on), a prop, a camp fire with a beam over it and the player's start.
 
 function CreateWorld()
 	if world then
@@ -24,6 +24,7 @@ function CreateActors()
 	CreateActor("sample_trigger")
 	CreateActor("sample_lamp")
 	CreateActor("sample_prop")
+	CreateActor("sample_fire")
 end
 
 -- Once per game: the flag survives saves, loads and level changes.
