@@ -454,7 +454,17 @@ TEST_F(Lightmap, RebuildBeforeAnyLevelDoesNothing)
 
 // The data maker's landscape with the sample textures, drawn by the class Mesa gives and by
 // medium: the terrain's triangles are counted exactly, and the frame shows terrain.
-TEST_F(World, SampleLandscapeDrawsWithLightmapAndCountsItsTriangles)
+struct Case {
+    const char *detail, *singlePass;
+    int passes;
+    const char *technique;
+};
+
+struct SampleWorld : World {
+    void DrawSample(int hwClass, const std::vector<Case> &cases);
+};
+
+void SampleWorld::DrawSample(int hwClass, const std::vector<Case> &cases)
 {
     for (const char *f : {"landscape/demo.k2l", "textures/levels/demo_tm.k2t", "textures/levels/demo_hm.k2t",
                           "textures/terrain/ground.k2t", "textures/terrain/rock.k2t", "textures/terrain/sand.k2t",
@@ -493,13 +503,6 @@ TEST_F(World, SampleLandscapeDrawsWithLightmapAndCountsItsTriangles)
     host.Set("r_stats", "1");
     const float origin[3] = {-1900, 0, 700}, angles[3] = {20, 0, 0};
     RE_SetCamera(origin, angles);
-    struct Case {
-        const char *detail, *singlePass;
-        int passes;
-        const char *technique;
-    } cases[] = {{"0", "0", 1, "HighEnd_Render_DecalLightmap"},
-                 {"1", "0", 2, "HighEnd_Render_DecalLightmapDetail_2Pass"},
-                 {"1", "1", 1, "HighEnd_Render_DecalLightmapDetail_1Pass"}};
     for (const Case &c : cases) {
         host.Set("r_detailTextures", c.detail);
         host.Set("r_forceSinglePassShaders", c.singlePass);
@@ -510,8 +513,8 @@ TEST_F(World, SampleLandscapeDrawsWithLightmapAndCountsItsTriangles)
             RE_DrawWorld();
             RE_EndFrame(false);
         }
-        if (r_hwClass != HWCLASS_HIGH)
-            GTEST_SKIP() << "the driver's class is not high";
+        if (r_hwClass != hwClass)
+            GTEST_SKIP() << "the driver gives class " << int(r_hwClass);
         EXPECT_EQ(host.Get("r_worldRenderTechnique"), c.technique);
         const int passes = c.passes;
         EXPECT_NE(host.Since(mark).find("EndFrame: " + std::to_string(passes * 8192) + " polys"), std::string::npos)
@@ -524,7 +527,7 @@ TEST_F(World, SampleLandscapeDrawsWithLightmapAndCountsItsTriangles)
             terrain += !(px[p * 3] == px[p * 3 + 1] && px[p * 3 + 1] == px[p * 3 + 2]);
         EXPECT_GT(terrain, 320 * 80) << c.technique;
         if (const char *out = getenv("DRAVIKON_WORLD_SHOT")) {
-            FILE *f = fopen((std::string(out) + c.detail + c.singlePass + ".ppm").c_str(), "wb");
+            FILE *f = fopen((std::string(out) + std::to_string(hwClass) + c.detail + c.singlePass + ".ppm").c_str(), "wb");
             fprintf(f, "P6 320 240 255\n");
             for (int y = 239; y >= 0; y--)
                 fwrite(&px[size_t(y) * 320 * 3], 1, 320 * 3, f);
@@ -532,6 +535,27 @@ TEST_F(World, SampleLandscapeDrawsWithLightmapAndCountsItsTriangles)
         }
     }
     r_worldDesc = nullptr;
+}
+
+TEST_F(SampleWorld, HighDrawsWithLightmapAndCountsItsTriangles)
+{
+    DrawSample(HWCLASS_HIGH, {{"0", "0", 1, "HighEnd_Render_DecalLightmap"},
+                              {"1", "0", 2, "HighEnd_Render_DecalLightmapDetail_2Pass"},
+                              {"1", "1", 1, "HighEnd_Render_DecalLightmapDetail_1Pass"}});
+}
+
+struct MediumWorld : SampleWorld {
+    std::vector<std::pair<std::string, std::string>> StartVariables() override
+    {
+        return {{"r_hardwareClass", "medium"}};
+    }
+};
+
+// The lightmap pass and the detail pass each draw the terrain once more.
+TEST_F(MediumWorld, MediumDrawsWithLightmapAndCountsItsTriangles)
+{
+    DrawSample(HWCLASS_MEDIUM, {{"0", "0", 2, "MidEnd_Render_DecalVertexLitLightmap_2Pass"},
+                                {"1", "0", 3, "MidEnd_Render_DecalVertexLitLightmapDetail_3Pass"}});
 }
 
 } // namespace
