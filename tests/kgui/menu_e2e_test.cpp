@@ -118,13 +118,22 @@ TEST(MenuE2E, EscapeOverTheLevelDrawsTheMenu)
     usleep(800000);
     int before[3] = {0, 0, 0}, inside[3] = {0, 0, 0}, edge[3] = {0, 0, 0};
     bool read = x.Pixel(170, 480, before);
-    // The menu's panel is dark blue inside a lighter border (800 x 600: x 160..640, y 105..495).
+    // The menu's panel is dark blue inside a lighter border (800 x 600: x 160..640, y 105..495),
+    // over whatever the level draws behind it. The first Escape may only end the loading
+    // screen's wait, and each Escape toggles the menu: after a press, watch the frames for a
+    // while before pressing again.
     bool drawn = false;
-    for (int attempt = 0; attempt < 3 && read && !drawn; attempt++) {
+    for (int attempt = 0; attempt < 4 && read && !drawn; attempt++) {
         x.Press(0xff1b); // Escape
-        usleep(1500000);
-        read = x.Pixel(170, 480, inside) && x.Pixel(300, 105, edge);
-        drawn = read && inside[2] > inside[0] && inside[2] > before[2];
+        for (int waited = 0; read && !drawn && waited < 6000; waited += 100) {
+            usleep(100000);
+            read = x.Pixel(170, 480, inside) && x.Pixel(300, 105, edge);
+            int change = 0;
+            for (int i = 0; i < 3; i++)
+                change += abs(inside[i] - before[i]);
+            drawn = read && inside[2] > inside[0] && change > 24 &&
+                    edge[0] + edge[1] + edge[2] > inside[0] + inside[1] + inside[2];
+        }
     }
     RunResult r = FinishEngine(p, 30000, 1000);
     ASSERT_TRUE(focused) << r.output;
