@@ -2,6 +2,7 @@
 // and pixel data scrambled with the texture key, rows bottom first, frames raw or run-length.
 #include "maker.h"
 #include "mk_font5x7.h"
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -442,6 +443,23 @@ Image GlowShell()
     return img;
 }
 
+// The time-shift effect's picture: red and green pull the screen along rings round the
+// middle, alpha tints more towards the borders.
+Image TimeShift()
+{
+    Image img(64, 64, 4);
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 64; x++) {
+            float dx = (x - 31.5f) / 32.0f, dy = (y - 31.5f) / 32.0f;
+            float d = std::sqrt(dx * dx + dy * dy), wave = std::sin(d * 18.0f);
+            float ux = d > 0 ? dx / d : 0, uy = d > 0 ? dy / d : 0;
+            int r = int(128 + 100 * wave * ux), g = int(128 + 100 * wave * uy);
+            int a = int(255 * std::min(1.0f, d));
+            img.set(x, y, r, g, 128, a);
+        }
+    return img;
+}
+
 } // namespace
 
 static void MK_ModelTextures(const std::string &base)
@@ -451,6 +469,7 @@ static void MK_ModelTextures(const std::string &base)
     WriteTexture(base, "models/rock", {RockTexture()}, 0, false);
     WriteTexture(base, "models/lamppost", {Metal()}, 0, false);
     WriteTexture(base, "glowshell", {GlowShell()}, 0, true);
+    WriteTexture(base, "timeshift", {TimeShift()}, 0, false);
 }
 static MK_Step modelTextures("model textures", MK_ModelTextures);
 

@@ -153,6 +153,8 @@ TEST_F(Backend, ErrorsStopTheFrameOnlyWhenAsked)
 TEST_F(Backend, StatisticsLines)
 {
     host.Set("r_stats", "1");
+    // Bloom's overlay would fill the 2D batch.
+    host.Set("r_bloom", "0");
     RE_BeginFrame(16, 0, false);
     RE_EndFrame(false);
     // 1024 words are 4 kb; the 3D batch holds 16384 vertices of 6 words, the 2D one of 5.

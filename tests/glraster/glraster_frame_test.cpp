@@ -276,6 +276,8 @@ TEST_F(Frame, DrawModelTakesTexture65535AsTheDefault)
 TEST_F(Frame, ChangedVariablesAtTheFrameStart)
 {
     ASSERT_FALSE(glConfig.multisample) << "started without a multisample format";
+    // Only the variables' own lines: bloom's overlay would be the first batch drawn here.
+    host.Set("r_bloom", "0");
     static char latched[] = "8";
     struct Case {
         std::vector<std::pair<std::string, std::string>> set;

@@ -180,9 +180,9 @@ TEST_F(LoadedRenderer, TexelsAndCheckvidmemReport)
             c.handler();
     }
     // The built-in textures after a start: default 32 x 32 RGB, default_n 32 x 32 RGBA, white
-    // and black 8 x 8 RGBA and the 64 x 32 RGBA disc (15872 bytes). This platform reports no
-    // video memory.
-    EXPECT_EQ(host.Since(mark), "4224 uploaded texels\n0.02 Mb of texture memory used\n");
+    // and black 8 x 8 RGBA and the 64 x 32 RGBA disc (15872 bytes), and the 64 x 64 RGBA bloom
+    // texture (16384 bytes). This platform reports no video memory.
+    EXPECT_EQ(host.Since(mark), "8320 uploaded texels\n0.03 Mb of texture memory used\n");
 }
 
 TEST_F(LoadedRenderer, RefusesToStartWithoutAWindow)

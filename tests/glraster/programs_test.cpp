@@ -357,10 +357,12 @@ struct Programs : ::testing::Test {
         testutil::WriteFile(dir.path + "/base/glprogs/" + e->d_name,
                             testutil::ReadFile(shipped + "/" + e->d_name));
     closedir(d);
-    // The model programs load the glow-shell texture with them.
+    // The model programs load the glow-shell texture with them; a global registration loads
+    // the time-shift texture.
     testutil::MakeDirs(dir.path + "/base/textures");
-    testutil::WriteFile(dir.path + "/base/textures/glowshell.k2t",
-                        testutil::ReadFile(testutil::BuildDir() + "/base/textures/glowshell.k2t"));
+    for (const char *t : {"glowshell", "timeshift"})
+      testutil::WriteFile(dir.path + "/base/textures/" + t + ".k2t",
+                          testutil::ReadFile(testutil::BuildDir() + "/base/textures/" + t + ".k2t"));
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
     oldDir = cwd;

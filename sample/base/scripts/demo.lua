@@ -25,6 +25,14 @@ function CreateActors()
 	CreateActor("sample_lamp")
 	CreateActor("sample_prop")
 	CreateActor("sample_fire")
+	GlowingCrate()
+end
+
+-- A crate that glows: the sign bit of its effects draws it in the bloom pass too.
+function GlowingCrate()
+	local c = CreateActor("sample_prop")
+	c.origin = vector(128, 20, 60)
+	c.effects = 2147483648
 end
 
 -- Once per game: the flag survives saves, loads and level changes.
