@@ -31,7 +31,7 @@ end
 -- A crate that glows: the sign bit of its effects draws it in the bloom pass too.
 function GlowingCrate()
 	local c = CreateActor("sample_prop")
-	c.origin = vector(128, 20, 60)
+	c.origin = vector(128, 20, 16)
 	c.effects = 2147483648
 end
 
