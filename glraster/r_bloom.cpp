@@ -12,6 +12,7 @@
 #include "r_programs.h"
 #include "r_rendertarget.h"
 #include "r_textures.h"
+#include "r_world.h"
 #include <cstring>
 
 uint32_t r_timeShiftProgram;
@@ -173,6 +174,7 @@ void R_BloomRender()
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
+    R_World_RenderWorldToDepthBuffer();
     R_RenderEdictsToDepthBuffer();
     R_DrawEdicts(true, 0);
     rb.DrawBloomBatches();

@@ -466,6 +466,8 @@ struct SampleWorld : World {
 
 void SampleWorld::DrawSample(int hwClass, const std::vector<Case> &cases)
 {
+    // Bloom's depth pass would draw the landscape once more.
+    host.Set("r_bloom", "0");
     for (const char *f : {"landscape/demo.k2l", "textures/levels/demo_tm.k2t", "textures/levels/demo_hm.k2t",
                           "textures/terrain/ground.k2t", "textures/terrain/rock.k2t", "textures/terrain/sand.k2t",
                           "textures/terrain/detail.k2t"})
