@@ -1,6 +1,7 @@
 // The landscape: registration, the ".k2l" loader, the arrays and strips, height queries,
 // drawing by technique, the depth-only pass, the debug overlays and the world programs.
 #include "r_world.h"
+#include "r_shadow.h"
 #include "filesystem.h"
 #include "gl_extensions.h"
 #include "gl_state.h"
@@ -104,6 +105,17 @@ static float R_GetF32(const uint8_t *p)
 static int32_t R_GetI32(const uint8_t *p)
 {
     return (int32_t)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24);
+}
+
+void R_World_GetHalfSize(float half[2])
+{
+    half[0] = r_world.halfX;
+    half[1] = r_world.halfY;
+}
+
+bool R_World_IsLoaded()
+{
+    return r_world.loaded;
 }
 
 void R_World_GetCentre(float centre[2])
@@ -396,6 +408,7 @@ void RE_RegisterWorld(const char *landscape, const uint16_t textures[3], const u
     }
     w.pfnRenderWorld = nullptr;
     GL_CheckError("RE_RegisterWorld");
+    R_Shadow_CreateTargets();
 }
 
 void R_World_Init()
@@ -423,6 +436,7 @@ void R_World_Reset()
     w.worldFailed = false;
     R_World_FreeLayerMap();
     R_World_FreeNoise();
+    R_Shadow_FreeTargets();
 }
 
 void R_World_Shutdown()
@@ -1080,3 +1094,27 @@ void R_World_RenderWorldToDepthBuffer()
 // The water belongs to its own module; until it lands nothing is drawn here.
 void R_World_RenderWater() {}
 void R_World_SelectWaterTechnique() {}
+
+// The shadow projection: the terrain's centre-relative positions as 3-component texture
+// coordinates on units 0..units-1, under the shadow maps' texture matrices.
+void R_World_DrawTerrainPositions(int units)
+{
+    if (!r_world.loaded)
+        return;
+    if (glCaps.vertexBufferObject)
+        GL_SetBuffers(r_world.vertexBuffer, r_world.indexBuffer);
+    const char *positions = R_World_ArrayBase() + offsetof(worldVertex_t, position);
+    for (int u = 0; u < units; u++) {
+        GL_SetTextureUnit(u);
+        glTexCoordPointer(3, GL_FLOAT, sizeof(worldVertex_t), positions);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    R_World_Positions(false);
+    R_World_DrawTerrain();
+    for (int u = units - 1; u > 0; u--) {
+        GL_SetTextureUnit(u);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    GL_SetTextureUnit(0);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(worldVertex_t), R_World_ArrayBase() + offsetof(worldVertex_t, st));
+}

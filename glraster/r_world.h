@@ -109,5 +109,11 @@ const char *R_World_TechniqueName(int hwClass, int technique);
 
 // The landscape centre in x and y (0, 0 without a landscape).
 void R_World_GetCentre(float centre[2]);
+// Half the landscape's size in x and y.
+void R_World_GetHalfSize(float half[2]);
+// Whether the current level has a landscape.
+bool R_World_IsLoaded();
+// The terrain with its positions as 3-component texture coordinates on units 0..units-1.
+void R_World_DrawTerrainPositions(int units);
 // The world's "noise" texture, null until loaded.
 extern re_texture_t *r_noiseTexture;

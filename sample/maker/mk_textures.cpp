@@ -499,6 +499,23 @@ Image BeamStrip()
         for (int x = 0; x < 32; x++) {
             float t = 1 - std::fabs((x - 15.5f) / 16);
             img.set(x, y, int(160 + 95 * t), int(200 + 55 * t), 255, int(255 * t * t));
+// A strip of four grass tufts side by side (one per billboard frame), blades on a clear ground.
+Image GrassStrip()
+{
+    const int frame = 32;
+    Image img(frame * 4, 64, 4);
+    for (int f = 0; f < 4; f++)
+        for (int blade = 0; blade < 9; blade++) {
+            uint32_t h = Hash(uint32_t(f * 31 + blade));
+            float x = f * frame + 3 + float(h % (frame - 6));
+            float lean = (float(h >> 8 & 0xFF) / 255.0f - 0.5f) * 0.6f;
+            int top = 6 + int(h >> 16 & 0x1F);
+            for (int y = 63; y >= top; y--) {
+                int px = int(x + lean * (63 - y));
+                int shade = 60 + (63 - y) * 2;
+                img.set(px, y, 40, shade + 40, 20);
+                img.set(px + 1, y, 30, shade + 20, 15);
+            }
         }
     return img;
 }
@@ -516,3 +533,8 @@ static void MK_ParticleSprites(const std::string &base)
 }
 
 static MK_Step particleSprites("particle sprites", MK_ParticleSprites);
+static void MK_VegetationTextures(const std::string &base)
+{
+    WriteTexture(base, "vegetation/grass", {GrassStrip()}, 0, false);
+}
+static MK_Step vegetationTextures("vegetation textures", MK_VegetationTextures);
