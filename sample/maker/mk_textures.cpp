@@ -499,6 +499,10 @@ Image BeamStrip()
         for (int x = 0; x < 32; x++) {
             float t = 1 - std::fabs((x - 15.5f) / 16);
             img.set(x, y, int(160 + 95 * t), int(200 + 55 * t), 255, int(255 * t * t));
+        }
+    return img;
+}
+
 // A strip of four grass tufts side by side (one per billboard frame), blades on a clear ground.
 Image GrassStrip()
 {
@@ -533,6 +537,7 @@ static void MK_ParticleSprites(const std::string &base)
 }
 
 static MK_Step particleSprites("particle sprites", MK_ParticleSprites);
+
 static void MK_VegetationTextures(const std::string &base)
 {
     WriteTexture(base, "vegetation/grass", {GrassStrip()}, 0, false);
