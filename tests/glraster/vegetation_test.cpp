@@ -29,9 +29,10 @@ std::string Veg(const char *magic, int version, int32_t gw, int32_t gh, int32_t 
     i32(gw);
     i32(gh);
     i32(count);
+    // at the grid's middle: the landscape's centre
     for (int r = 0; r < records; r++) {
-        f32(1);
-        f32(1);
+        f32(gw / 2.0f);
+        f32(gh / 2.0f);
         f32(1);
         f32(90);
     }
@@ -65,7 +66,7 @@ struct Vegetation : RendererWithFiles {
         testutil::MakeDirs(Path("vegetation"));
         testutil::WriteFile(Path("vegetation/" + name + ".veg"), bytes);
     }
-    // Camera `distance` units from the plants (all at the origin without a landscape), facing them.
+    // Camera `distance` units from the plants (all at the landscape's centre, the origin), facing them.
     void Look(float distance)
     {
         const float angles[3] = {0, 0, 0};

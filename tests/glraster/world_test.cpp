@@ -505,6 +505,7 @@ void SampleWorld::DrawSample(int hwClass, const std::vector<Case> &cases)
     host.Set("r_stats", "1");
     const float origin[3] = {-1900, 0, 700}, angles[3] = {20, 0, 0};
     RE_SetCamera(origin, angles);
+    host.Set("r_shadows", "0"); // the shadow projection draws the terrain once more
     for (const Case &c : cases) {
         host.Set("r_detailTextures", c.detail);
         host.Set("r_forceSinglePassShaders", c.singlePass);
