@@ -14,6 +14,9 @@ function CreateWorld()
 		-- The sun low ahead of the view, over the sky's horizon.
 		w.lightOrigin = vector(4000, 600, 700)
 	end
+	-- Grass between the player's start and the props, and a ring of rocks around them.
+	AddVegetationSprite("demo_grass", "vegetation/grass", 4)
+	AddVegetationModel("demo_rocks", "rock", "models/rock", "")
 end
 
 function CreateActors()
