@@ -8,9 +8,11 @@
 #include <physfs.h>
 #include <sys/stat.h>
 
+// A file of the search path (PhysicsFS), or a real file outside it (a library's own file).
 struct FsFile {
     PHYSFS_File *handle;
     bool writing;
+    FILE *real;
 };
 
 // Every handle given out and not yet closed: a handle that is not here (closed, or from before
@@ -74,14 +76,50 @@ FsFile *FS_OpenFile(const char *path, int mode)
     }
     if (!handle)
         return nullptr;
-    FsFile *file = new FsFile{handle, mode != FS_MODE_READ};
+    FsFile *file = new FsFile{handle, mode != FS_MODE_READ, nullptr};
     fs_openFiles.insert(file);
     return file;
 }
 
+FsFile *FS_OpenLibraryFile(FsLibrary library)
+{
+    if (!fsState.started || !library.loaded || !library.path[0])
+        return nullptr;
+    FILE *real = fopen(library.path, "rb");
+    if (!real)
+        return nullptr;
+    FsFile *file = new FsFile{nullptr, false, real};
+    fs_openFiles.insert(file);
+    FS_ShowDiskIcon();
+    return file;
+}
+
+// The length and position of either kind of file; -1 on failure.
+static int64_t FS_Length(FsFile *file)
+{
+    if (!file->real)
+        return PHYSFS_fileLength(file->handle);
+    struct stat info;
+    return fstat(fileno(file->real), &info) == 0 ? int64_t(info.st_size) : -1;
+}
+
+static int64_t FS_Tell(FsFile *file)
+{
+    return file->real ? int64_t(ftello(file->real)) : int64_t(PHYSFS_tell(file->handle));
+}
+
+static int64_t FS_Read(FsFile *file, void *buffer, size_t length)
+{
+    if (file->real)
+        return int64_t(fread(buffer, 1, length, file->real));
+    return PHYSFS_readBytes(file->handle, buffer, PHYSFS_uint64(length));
+}
+
 static void FS_Close(FsFile *file)
 {
-    if (!PHYSFS_close(file->handle))
+    if (file->real)
+        fclose(file->real);
+    else if (!PHYSFS_close(file->handle))
         FS_Printf("^1FS_CloseFile: %s\n", PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode()));
     fs_openFiles.erase(file);
     delete file;
@@ -106,7 +144,7 @@ int FS_ReadFile(FsFile *file, void *buffer, int length)
     file = FS_CheckFile(file);
     if (!file || file->writing || !buffer || length <= 0)
         return 0;
-    PHYSFS_sint64 count = PHYSFS_readBytes(file->handle, buffer, PHYSFS_uint64(length));
+    int64_t count = FS_Read(file, buffer, size_t(length));
     return count > 0 ? int(count) : 0;
 }
 
@@ -124,20 +162,22 @@ int FS_SeekFile(FsFile *file, int offset, int origin)
     file = FS_CheckFile(file);
     if (!file)
         return -1;
-    PHYSFS_sint64 length = PHYSFS_fileLength(file->handle);
-    PHYSFS_sint64 from;
+    int64_t length = FS_Length(file);
+    int64_t from;
     if (origin == FS_SEEK_SET)
         from = 0;
     else if (origin == FS_SEEK_CUR)
-        from = PHYSFS_tell(file->handle);
+        from = FS_Tell(file);
     else if (origin == FS_SEEK_END)
         from = length;
     else
         return -1;
     // Within the file only: a zip entry cannot seek past its end, so neither can a loose file.
-    PHYSFS_sint64 position = from + offset;
+    int64_t position = from + offset;
     if (from < 0 || length < 0 || position < 0 || position > length)
         return -1;
+    if (file->real)
+        return fseeko(file->real, off_t(position), SEEK_SET) == 0 ? 0 : -1;
     return PHYSFS_seek(file->handle, PHYSFS_uint64(position)) ? 0 : -1;
 }
 
@@ -146,7 +186,7 @@ int FS_TellFile(FsFile *file)
     file = FS_CheckFile(file);
     if (!file)
         return -1;
-    PHYSFS_sint64 position = PHYSFS_tell(file->handle);
+    int64_t position = FS_Tell(file);
     return position < 0 ? -1 : position > INT_MAX ? INT_MAX : int(position);
 }
 
@@ -154,7 +194,7 @@ int FS_GetChar(FsFile *file)
 {
     file = FS_CheckFile(file);
     unsigned char c;
-    if (!file || file->writing || PHYSFS_readBytes(file->handle, &c, 1) != 1)
+    if (!file || file->writing || FS_Read(file, &c, 1) != 1)
         return 0xFF;
     return c;
 }

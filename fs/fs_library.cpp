@@ -70,6 +70,16 @@ void *FS_GetOwnProcAddress(FsLibrary library, const char *name)
     return symbol;
 }
 
+bool FS_LibraryHolds(FsLibrary library, const void *address)
+{
+    if (!library.loaded || !library.handle || !address)
+        return false;
+    struct link_map *map = nullptr;
+    Dl_info own, found;
+    return dlinfo(library.handle, RTLD_DI_LINKMAP, &map) == 0 && map && dladdr(map->l_ld, &own) &&
+           dladdr(address, &found) && found.dli_fbase == own.dli_fbase;
+}
+
 bool FS_FreeLibrary(FsLibrary library)
 {
     if (!library.loaded || !library.handle)

@@ -107,6 +107,13 @@ static bool FS_FindGameFolder(const std::string &baseDir, const char *name, std:
     return true;
 }
 
+static std::string fs_baseDirectory;
+
+void FS_SetBaseDirectory(const char *dir)
+{
+    fs_baseDirectory = dir ? dir : "";
+}
+
 bool FS_Startup(const char *modDir, FsCallbacks *callbacks, bool debug)
 {
     if (fsState.started || !callbacks || callbacks->size != int32_t(sizeof(FsCallbacks)))
@@ -115,7 +122,9 @@ bool FS_Startup(const char *modDir, FsCallbacks *callbacks, bool debug)
     fsState.debug = debug;
 
     char cwd[PATH_MAX];
-    if (!getcwd(cwd, sizeof(cwd))) {
+    if (!fs_baseDirectory.empty()) {
+        snprintf(cwd, sizeof(cwd), "%s", fs_baseDirectory.c_str());
+    } else if (!getcwd(cwd, sizeof(cwd))) {
         FS_Printf("^1FS_Startup: cannot read the current directory\n");
         return false;
     }

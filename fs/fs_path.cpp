@@ -1,6 +1,8 @@
 // Path rules and the case-insensitive second look-up.
 #include "fs_local.h"
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -54,6 +56,16 @@ bool FS_CleanPath(const char *path, std::string *clean, bool allowEmpty)
         component.clear();
     }
     return allowEmpty || !clean->empty();
+}
+
+bool FS_TidyPath(const char *path, char *out, int size)
+{
+    if (!out || size <= 0)
+        return false;
+    std::string clean;
+    bool tidy = FS_CleanPath(path, &clean, false);
+    snprintf(out, size_t(size), "%s", tidy ? clean.c_str() : "");
+    return tidy;
 }
 
 std::string FS_JoinPath(const std::string &dir, const std::string &name)

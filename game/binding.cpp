@@ -60,10 +60,39 @@ static void Bind_Load(BoundLibrary *library, const char *fileName)
     library->loadError = errno;
 }
 
+static bool Bind_HandlerInLibrary(CommandHandler handler, void *context)
+{
+    return FS_LibraryHolds(*static_cast<const FsLibrary *>(context), reinterpret_cast<const void *>(handler));
+}
+
+// Empties every slot of a table that points into the library: the slots are the pointer-sized
+// words after the size word.
+static void Bind_ClearSlotsInto(const FsLibrary &library, void *table, size_t size)
+{
+    uint8_t *bytes = static_cast<uint8_t *>(table);
+    for (size_t at = sizeof(void *); at + sizeof(void *) <= size; at += sizeof(void *)) {
+        void *slot;
+        memcpy(&slot, bytes + at, sizeof(slot));
+        if (slot && FS_LibraryHolds(library, slot))
+            memset(bytes + at, 0, sizeof(slot));
+    }
+}
+
+// Nothing may lead into a library once it is gone: neither a slot of the tables handed to the
+// other libraries nor a console command it registered.
+static void Bind_Forget(const FsLibrary &library)
+{
+    FsLibrary record = library;
+    Cmd_RemoveIf(Bind_HandlerInLibrary, &record);
+    Bind_ClearSlotsInto(library, &gameImports, sizeof(gameImports));
+    Bind_ClearSlotsInto(library, &clientImports, sizeof(clientImports));
+}
+
 // Frees the library when it is loaded and prints the outcome; the record is forgotten either way.
 static void Bind_Free(BoundLibrary *library)
 {
     if (library->record.loaded) {
+        Bind_Forget(library->record);
         bool freed = FS_FreeLibrary(library->record);
         Con_Printf("...unloading %s: %s\n", library->fileName, freed ? "success" : "failed");
     }

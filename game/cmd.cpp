@@ -5,6 +5,7 @@
 #include "filesystem.h"
 #include "kexception.h"
 #include "mem.h"
+#include "platform.h"
 #include "sys_main.h"
 #include <cstdarg>
 #include <cstdio>
@@ -103,6 +104,29 @@ Command *Cmd_Find(const char *name)
         if (!strcmp(cmd->name, name))
             return cmd;
     return nullptr;
+}
+
+int Cmd_RemoveIf(bool (*owned)(CommandHandler handler, void *context), void *context)
+{
+    int removed = 0;
+    for (Command **link = &cmdList; *link;) {
+        Command *cmd = *link;
+        if (!owned(cmd->handler, context)) {
+            link = &cmd->next;
+            continue;
+        }
+        *link = cmd->next;
+        for (Command **h = &cmdHash[Com_HashName(cmd->name)]; *h; h = &(*h)->hashNext) {
+            if (*h == cmd) {
+                *h = cmd->hashNext;
+                break;
+            }
+        }
+        Mem_FreeString(&cmd->name);
+        free(cmd);
+        removed++;
+    }
+    return removed;
 }
 
 Command *Cmd_Register(const char *name, CommandHandler handler, int flags)
@@ -262,7 +286,7 @@ void Cmd_Execute(const char *line, bool fromCbuf2)
 static void Cbuf_Append(CmdBuffer *b, const char *text, size_t n, const char *suffix)
 {
     size_t m = suffix ? strlen(suffix) : 0;
-    if (b->length + n + m >= CBUF_SIZE) {
+    if (b->length + n + m >= b->capacity) {
         Con_Printf("%s_AddText: overflow\n", b->name);
         return;
     }
@@ -295,7 +319,7 @@ void Cbuf_PrependText(const char *text)
     if (!text)
         return;
     size_t m = strlen(text);
-    if (cbuf.length + m >= CBUF_SIZE) {
+    if (cbuf.length + m >= cbuf.capacity) {
         Con_Printf("Cbuf_AddText: overflow\n");
         return;
     }
@@ -369,14 +393,23 @@ static bool Cbuf_TakeCommand(CmdBuffer *b, char *line)
     return !tooLong;
 }
 
+// Scripts run by exec during the outermost pass of the buffers, and how deep passes nest.
+static int cbufExecs;
+static int cbufPassDepth;
+
 static void Cbuf_Run(CmdBuffer *b, bool trusted)
 {
     char line[CMD_MAX_LINE];
+    cbufPassDepth++;
     while (b->length) {
         if (!trusted && cbufWait) {
             cbufWait--;
-            return;
+            break;
         }
+        // A quit asked for from outside (a signal, the window) ends the pass between two
+        // commands; the rest waits in the buffer.
+        if (Sys_QuitRequested())
+            break;
         if (!Cbuf_TakeCommand(b, line)) {
             // Dropped, not fatal: an over-long line in typed input or in config.cfg must
             // not stop the program (or every later start).
@@ -388,6 +421,8 @@ static void Cbuf_Run(CmdBuffer *b, bool trusted)
     }
     if (b->text != b->fixed && !b->length)
         Cbuf_Reset(b);
+    if (--cbufPassDepth == 0)
+        cbufExecs = 0;
 }
 
 void Cbuf_Execute()
@@ -446,6 +481,12 @@ void Cmd_Exec_f()
     char *text = (char *)FS_LoadFile(name, nullptr);
     if (!text) {
         Con_Printf("Couldn't exec %s\n", name);
+        return;
+    }
+    // exec appends, so a script that execs itself would never let the pass end.
+    if (cbufPassDepth > 0 && ++cbufExecs > CMD_MAX_EXEC) {
+        FS_FreeFile(text);
+        Con_Printf("^1exec %s: more than %d scripts in one pass, stopped\n", name, CMD_MAX_EXEC);
         return;
     }
     Con_Printf("Execing %s\n", name);

@@ -12,7 +12,10 @@ enum {
 enum {
     CMD_MAX_ARGS = 80,
     CMD_MAX_TOKEN = 1024,   // a token holds at most 1023 characters
-    CMD_MAX_LINE = 256,     // an executed line holds at most 255 characters
+    // An executed line holds at most 1023 characters: room for what config.cfg writes back
+    // for a typed value or binding (quotes added) and for the longest value accepted.
+    CMD_MAX_LINE = 1024,
+    CMD_MAX_EXEC = 64,      // scripts run by exec in one pass of a buffer (a script that execs itself ends)
     CBUF_SIZE = 8192,
     CMD_SERVER_TEXT = 4096, // the formatting area of Cmd_ServerCommand[Protected]_f
 };
@@ -38,6 +41,9 @@ Command *Cmd_Register(const char *name, CommandHandler handler, int flags);
 // The same, as placed in the libraries' import tables.
 Command *Cmd_RegisterForDll(const char *name, CommandHandler handler, int flags);
 Command *Cmd_Find(const char *name);
+// Removes every command whose handler `owned` reports (a library that goes away takes its
+// commands along); returns how many went.
+int Cmd_RemoveIf(bool (*owned)(CommandHandler handler, void *context), void *context);
 // Command-name completion; a text ending in white space walks on from the named command
 // (the white space is cut off on success).
 Command *Cmd_Complete(char *text);
@@ -75,7 +81,8 @@ void Cmd_Execute(const char *line, bool fromCbuf2);
 bool Cmd_IsExecutingFromCbuf2();
 
 // Cbuf: what the player and the libraries' ordinary requests type (flag checks apply).
-// Text that would make a buffer reach CBUF_SIZE is refused whole.
+// Text that would make a buffer reach its size (CBUF_SIZE, or more while it holds a large
+// script) is refused whole.
 void Cbuf_AddText(const char *text);
 // The text and its ending "\n" in one append: both or neither.
 void Cbuf_AddLine(const char *text);

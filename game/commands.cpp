@@ -91,6 +91,12 @@ static void Com_Pause_f()
 
 static void Com_VidRestart_f()
 {
+    // Before the main window exists (autoexec.cfg, "+vid_restart") there is nothing to restart:
+    // the window about to be made takes the new values.
+    if (!Win_Exists()) {
+        Cvar_ApplyVideoLatched();
+        return;
+    }
     Con_Printf("\n------ Vid_Restart ------\n");
     host.worldReady = false;
     host.resourcesRegistered = false;
@@ -236,8 +242,7 @@ void Com_InitCommands()
             Cvar_Register(v.name, v.defaultValue, v.flags);
             continue;
         }
-        const char *modDir = nullptr;
-        Sys_CheckParm("-game", &modDir);
+        const char *modDir = Sys_ModDir();
         Cvar_ForceSetReadOnly(v.name, modDir ? modDir : "base");
     }
     Key_Init();

@@ -136,11 +136,15 @@ static bool Con_RowEmpty(const uint16_t *row)
     return true;
 }
 
-// A dump is plain text; it must never become a script the engine trusts.
+// A dump is plain text; it must never become a script the engine trusts. The name is judged
+// as the file system will use it ("autoexec.cfg/" is "autoexec.cfg").
 static bool Con_DumpNameAllowed(const char *name)
 {
-    size_t n = strlen(name);
-    return !(n >= 4 && !Com_Stricmp(name + n - 4, ".cfg"));
+    char tidy[1024];
+    if (!FS_TidyPath(name, tidy, sizeof(tidy)))
+        return true; // refused by the file system anyway: "couldn't open"
+    size_t n = strlen(tidy);
+    return !(n >= 4 && !Com_Stricmp(tidy + n - 4, ".cfg"));
 }
 
 static void Con_Dump_f()

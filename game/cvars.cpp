@@ -145,9 +145,21 @@ Cvar *Cvar_Find(const char *name)
     return nullptr;
 }
 
+// A name is one token of a config.cfg line: no blanks or control characters either, and short
+// enough that its line reads back.
+static bool Cvar_IsValidName(const char *name)
+{
+    if (!name[0] || strlen(name) > CVAR_MAX_NAME || !Cvar_IsValidString(name))
+        return false;
+    for (const unsigned char *c = (const unsigned char *)name; *c; c++)
+        if (*c <= ' ' || *c == 127)
+            return false;
+    return true;
+}
+
 static const char *Cvar_CheckName(const char *name)
 {
-    if (Cvar_IsValidString(name))
+    if (Cvar_IsValidName(name))
         return name;
     Con_Printf("Invalid cvar name string: %s\n", name);
     return "BADNAME";
@@ -155,7 +167,7 @@ static const char *Cvar_CheckName(const char *name)
 
 static const char *Cvar_CheckValue(const char *value)
 {
-    if (Cvar_IsValidString(value))
+    if (strlen(value) <= CVAR_MAX_VALUE && Cvar_IsValidString(value))
         return value;
     Con_Printf("Invalid cvar value string: %s\n", value);
     return "BADVALUE";

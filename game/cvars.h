@@ -4,6 +4,13 @@
 #include <cstdint>
 #include <string>
 
+// What config.cfg can carry: a line of name and quoted value must fit an executed line
+// (CMD_MAX_LINE). A longer name or value is invalid (BADNAME, BADVALUE).
+enum {
+    CVAR_MAX_NAME = 127,
+    CVAR_MAX_VALUE = 767,
+};
+
 void Cvar_Init();
 void Cvar_Shutdown();
 // A name that exists gives the existing variable, with the new flags added; its value stays.

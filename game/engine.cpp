@@ -172,8 +172,8 @@ void Engine_Init()
     IN_Init();
 
     // 21.-25.
-    const char *modDir = nullptr;
-    if (Sys_CheckParm("-game", &modDir) && modDir && Com_Stricmp(modDir, gameInfo.gamedir))
+    const char *modDir = Sys_ModDir();
+    if (modDir && Com_Stricmp(modDir, gameInfo.gamedir))
         Log_PrintfLevel(LOG_WARNING, "Mod directory and \"gamedir\" parameter in gameinfo.txt mismatch\n");
     if (gameInfo.versionMajor > ENGINE_VERSION_MAJOR ||
         (gameInfo.versionMajor == ENGINE_VERSION_MAJOR && gameInfo.versionMinor > ENGINE_VERSION_MINOR))

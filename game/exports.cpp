@@ -160,7 +160,9 @@ void SV_LoadSymbols(const char *fileName, FsLibrary library)
     if (SV_EndsWithDll(path, pathLength))
         strcpy(path + pathLength - 4, ".so");
 
-    FsFile *file = FS_OpenFile(path, FS_MODE_READ);
+    // A loaded library is read from the very file the loader took, which may lie outside the
+    // search path (beside the program); the name is only a fall-back for an unloaded one.
+    FsFile *file = library.loaded ? FS_OpenLibraryFile(library) : FS_OpenFile(path, FS_MODE_READ);
     if (!file)
         throw KException_Make(__FILE__, "SV_LoadSymbols", __LINE__, "DLL file not found (%s)", fileName);
 

@@ -202,6 +202,11 @@ void Key_SetBinding(int key, const char *text)
     KeyState &k = keys[key];
     if (k.binding && !strcmp(k.binding, text))
         return;
+    if (strlen(text) > KEY_MAX_BINDING) {
+        Con_Printf("^3Binding for \"%s\" is longer than %d characters, not changed\n", Key_KeynumToString(key),
+                   KEY_MAX_BINDING);
+        return;
+    }
     Mem_FreeString(&k.binding);
     k.binding = Mem_CopyString(text);
 }

@@ -78,6 +78,8 @@ enum KeyNum {
 
 enum {
     MAX_KEYS = 256,
+    // Longest binding: its "bind" line in config.cfg must fit an executed line.
+    KEY_MAX_BINDING = 767,
 };
 
 // Registers bind, unbind, unbindall and bindlist.

@@ -30,8 +30,8 @@ void Log_Open()
         return;
     if (!logBuffer)
         logBuffer = (char *)calloc(1, LOG_BUFFER_SIZE);
-    // No length limit on the path: a deep working directory still gets its log.
-    std::string path = std::string(Sys_CurrentDirectory()) + "/Dravikon.log";
+    // Beside the program, wherever it was started from; no length limit on the path.
+    std::string path = std::string(Sys_InstallDirectory()) + "/Dravikon.log";
     logFile = fopen(path.c_str(), "w");
     if (!logFile)
         return;

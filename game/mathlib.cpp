@@ -55,8 +55,9 @@ int Com_RandomInt(int min, int max)
         return min;
     Com_Reseed();
     int r = Com_Rand() & 0x7FFF;
-    float range = (float)((int64_t)max - (int64_t)min + 1);
-    double v = std::floor(range * ((float)r * (1.0f / 32767.0f))) + min;
+    // In double: a float range loses the low bits of a large span and gives values below min.
+    double range = (double)((int64_t)max - (int64_t)min + 1);
+    double v = std::floor(range * ((double)r * (1.0 / 32767.0))) + min;
     // r = 32767 would give max + 1.
     if (v >= (double)max)
         return max;

@@ -55,8 +55,9 @@ bool Sys_InitFileSystem()
     fsCallbacks.Con_PrintfNoRedraw = Con_PrintfNoRedraw;
     fsCallbacks.SCR_SetDiskIcon = SCR_SetDiskIcon;
     fsCallbacks.Com_CrcBlock = Com_CrcBlock;
-    const char *modDir = nullptr;
-    Sys_CheckParm("-game", &modDir);
+    const char *modDir = Sys_ModDir();
+    // Game folders, libraries and running.ini lie beside the program, not in the current folder.
+    FS_SetBaseDirectory(Sys_InstallDirectory());
     if (!FS_Startup(modDir, &fsCallbacks, Sys_CheckParm("-fsdebug", nullptr) != 0))
         return false;
     if (modDir)
@@ -110,8 +111,14 @@ int WinMain(void *instance, void *prevInstance, char *cmdLine, int showMode)
     gv.argv = argTable;
 
     if (!Sys_CheckParm("-anotherinstance", nullptr) && lock > 100) {
-        Sys_MessageBox(0, "Dravikon is already running!", nullptr, MB_ICONEXCLAMATION);
-        return 0;
+        if (lock == SYS_WAIT_FAILED) {
+            char text[1200];
+            snprintf(text, sizeof(text), "Dravikon cannot make sure it runs only once: %s", Sys_LockError());
+            Sys_MessageBox(0, text, nullptr, MB_ICONEXCLAMATION);
+        } else {
+            Sys_MessageBox(0, "Dravikon is already running!", nullptr, MB_ICONEXCLAMATION);
+        }
+        return 1;
     }
     if (Sys_CheckParm("-log", nullptr)) {
         gv.logEnabled = 1;
@@ -123,12 +130,12 @@ int WinMain(void *instance, void *prevInstance, char *cmdLine, int showMode)
     if (!Sys_InitFileSystem()) {
         Sys_MessageBox(0, "Failed to initialize filesystem!", nullptr, MB_ICONEXCLAMATION);
         Log_Close();
-        return 0;
+        return 1;
     }
     if (!FS_LoadResourceLibrary()) {
         Sys_MessageBox(0, "Cannot load resource library!\nPlease reinstall Dravikon.", nullptr, MB_ICONEXCLAMATION);
         FS_Shutdown();
-        return 0;
+        return 1;
     }
     if (!gv.consoleEnabled)
         Splash_Create();

@@ -1,6 +1,7 @@
 // The system layer: clock, start-up report, command line, clipboard and resource data.
 #include "system.h"
 #include "common.h"
+#include "console.h"
 #include "cvars.h"
 #include "engine.h"
 #include "filesystem.h"
@@ -36,6 +37,22 @@ int Sys_CheckParm(const char *name, const char **valueOut)
         }
     }
     return 0;
+}
+
+const char *Sys_ModDir()
+{
+    const char *modDir = nullptr;
+    if (!Sys_CheckParm("-game", &modDir))
+        return nullptr;
+    // "-game" with nothing behind it, or with a command behind it, names no game folder.
+    if (!modDir || modDir[0] == '+' || modDir[0] == '-') {
+        static bool warned;
+        if (!warned)
+            Con_PrintfNoRedraw("^3\"-game\" needs a game directory behind it; running the original game\n");
+        warned = true;
+        return nullptr;
+    }
+    return modDir;
 }
 
 struct CommandText {

@@ -11,6 +11,9 @@ void Sys_Init();
 // Index + 1 of the argument equal to name (without regard to case), or 0. *valueOut, when
 // given, is the argument after it, or NULL.
 int Sys_CheckParm(const char *name, const char **valueOut);
+// The game folder "-game" names, or NULL for the original game: also when "-game" is the last
+// argument or a "+" command or another switch follows it (warned once).
+const char *Sys_ModDir();
 // Hands each "+" command of the command line, ended by "\n", to Engine_AddStartupCommand.
 void Sys_AddCommandLineCommands();
 // The same walk, each command text to emit (the text lives until emit returns).

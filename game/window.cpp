@@ -272,6 +272,11 @@ WindowHandle CreateMainWindow()
     return window;
 }
 
+bool Win_Exists()
+{
+    return gv.hWndMain && gv.hWndMain != gv.hWndSysCon && Sys_IsWindow((uint32_t)gv.hWndMain);
+}
+
 void Win_Destroy()
 {
     uint32_t window = (uint32_t)gv.hWndMain;

@@ -18,6 +18,8 @@ int Engine_MapKey(intptr_t lParam);
 
 bool Win_IsActive();
 bool Win_IsMinimized();
+// Whether the main window exists (made by CreateMainWindow, not yet destroyed).
+bool Win_Exists();
 // Hides and destroys the main window when there is one.
 void Win_Destroy();
 // Brings the main window to the front with the keyboard focus.

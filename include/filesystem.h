@@ -52,8 +52,11 @@ struct FsResourceModule;
 struct FsFile;
 
 // False when callbacks->size is not sizeof(FsCallbacks), when "base" (or the mod folder) is not a folder
-// of the current directory, or when already started. `debug` prints each mount.
+// of the base directory, or when already started. `debug` prints each mount.
 bool FS_Startup(const char *modDir, FsCallbacks *callbacks, bool debug);
+// The directory that holds the game folders and the engine's own libraries, for the next
+// FS_Startup; NULL (the default) is the current directory.
+void FS_SetBaseDirectory(const char *dir);
 void FS_Shutdown();
 
 FsResourceModule *FS_LoadResourceLibrary();
@@ -67,6 +70,15 @@ void *FS_GetProcAddress(FsLibrary library, const char *name);
 // Only symbols the library itself defines (not those it imports), NULL otherwise.
 void *FS_GetOwnProcAddress(FsLibrary library, const char *name);
 bool FS_FreeLibrary(FsLibrary library);
+// The file a library was loaded from, opened for reading (the export reader), wherever it was
+// found; NULL when it cannot be opened.
+FsFile *FS_OpenLibraryFile(FsLibrary library);
+// Whether an address (a function, a datum) lies in the library's own image.
+bool FS_LibraryHolds(FsLibrary library, const void *address);
+
+// The path as the library will use it (separators "/", empty and "." parts dropped), cut to fit
+// `size`; false (and "") when the library refuses it.
+bool FS_TidyPath(const char *path, char *out, int size);
 
 bool FS_FileExists(const char *path);
 void *FS_LoadFile(const char *path, int *length);

@@ -7,9 +7,10 @@
 int WinMain(void *instance, void *prevInstance, char *cmdLine, int showMode);
 
 // The command-line text a Windows program would get for these arguments: joined with single
-// spaces, an argument that holds blanks in double quotes (the shell took the quotes the user
-// typed) unless it is a whole "+" command. Returns the number of bytes written (without the
-// terminator); the text is cut to fit `size`.
+// spaces; an argument that would not stay one token (blanks, ";", quotes, the tokenizer's
+// one-character tokens, comment starts) goes in double quotes, its own quotes turned into
+// apostrophes, unless it is a whole "+" command. Returns the number of bytes written (without
+// the terminator); the text is cut to fit `size`.
 size_t Sys_JoinArguments(int argc, char **argv, char *out, size_t size);
 
 // Instance lock: result codes follow the wait on a named mutex.
@@ -18,7 +19,10 @@ enum {
     SYS_WAIT_TIMEOUT = 258, // another process owns it
     SYS_WAIT_FAILED = 0xFFFFFFFF,
 };
+// The lock file lies in $XDG_RUNTIME_DIR, else (unset, or the file cannot be made there) in /tmp.
 uint32_t Sys_LockInstance(const char *name);
+// What went wrong when Sys_LockInstance answered SYS_WAIT_FAILED: the path and the system's reason.
+const char *Sys_LockError();
 
 // Message boxes. Button sets and icons are bit fields as the engine passes them.
 enum {
@@ -42,6 +46,12 @@ bool Sys_IsBatchMode();
 
 // The process's current directory, absolute and of any length; "." when it cannot be read.
 const char *Sys_CurrentDirectory();
+// The installation root: the folder that holds the program (from /proc/self/exe), whatever the
+// current directory; the current directory when that link cannot be read.
+const char *Sys_InstallDirectory();
+// Puts the root elsewhere (tests that run the engine's parts in a temporary folder); NULL goes
+// back to the program's folder.
+void Sys_SetInstallDirectory(const char *dir);
 
 // One monotonic millisecond clock for the whole process; zero lies at its first reading.
 int32_t Sys_Milliseconds();

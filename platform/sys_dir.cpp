@@ -1,5 +1,6 @@
-// The current directory, where the log file is written.
+// The current directory and the installation root.
 #include "platform.h"
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -10,5 +11,32 @@ const char *Sys_CurrentDirectory()
     char *cwd = getcwd(nullptr, 0);
     dir = cwd ? cwd : ".";
     free(cwd);
+    return dir.c_str();
+}
+
+static std::string installOverride;
+
+void Sys_SetInstallDirectory(const char *dir)
+{
+    installOverride = dir ? dir : "";
+}
+
+const char *Sys_InstallDirectory()
+{
+    if (!installOverride.empty())
+        return installOverride.c_str();
+    static std::string dir;
+    if (dir.empty()) {
+        std::string exe(PATH_MAX, '\0');
+        ssize_t n = readlink("/proc/self/exe", &exe[0], exe.size());
+        if (n > 0 && size_t(n) < exe.size()) {
+            exe.resize(size_t(n));
+            size_t slash = exe.rfind('/');
+            if (slash != std::string::npos)
+                dir = slash ? exe.substr(0, slash) : "/";
+        }
+        if (dir.empty())
+            dir = Sys_CurrentDirectory();
+    }
     return dir.c_str();
 }

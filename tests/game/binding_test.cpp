@@ -1,5 +1,7 @@
 // Library binding in-process: real libraries (the sample game and recording stand-ins of the
 // renderer and client) loaded from a temporary game directory through the file system.
+#include "platform.h"
+#include "cmd.h"
 #include "binding.h"
 #include "exports.h"
 #include "filesystem.h"
@@ -27,16 +29,20 @@ struct GameDir {
     TempDir dir;
     std::string oldCwd;
 
-    GameDir(const std::string &renderer, const std::string &game, const std::string &client)
+    // gameBesideProgram: the game library lies beside the program, where only the loader's
+    // fall-back finds it.
+    GameDir(const std::string &renderer, const std::string &game, const std::string &client,
+            bool gameBesideProgram = false)
     {
         std::string build = BuildDir();
         WriteFile(dir.path + "/base/gameinfo.txt", "game \"Binding Test\"\ngamedir \"base\"\nversion 1.0\n");
         WriteFile(dir.path + "/glraster.so", ReadFile(renderer));
-        WriteFile(dir.path + "/base/dlls/game.so", ReadFile(game));
+        WriteFile(dir.path + (gameBesideProgram ? "/dlls/game.so" : "/base/dlls/game.so"), ReadFile(game));
         WriteFile(dir.path + "/base/dlls/client.so", ReadFile(client));
         char cwd[PATH_MAX];
         oldCwd = getcwd(cwd, sizeof(cwd)) ? cwd : ".";
         EXPECT_EQ(chdir(dir.path.c_str()), 0);
+        Sys_SetInstallDirectory(dir.path.c_str());
         EXPECT_TRUE(Sys_InitFileSystem());
         EXPECT_TRUE(Engine_LoadGameInfo());
     }
@@ -44,6 +50,7 @@ struct GameDir {
     {
         FS_Shutdown();
         EXPECT_EQ(chdir(oldCwd.c_str()), 0);
+        Sys_SetInstallDirectory(nullptr);
     }
 };
 
@@ -164,6 +171,45 @@ TEST(Binding, LoadsBindsAndUnloadsTheLibraries)
     EXPECT_EQ(Engine_GetGameProc("info_player_start"), nullptr);
     // The publishing library gave its memory back through a table that was still filled.
     EXPECT_EQ(Mem_GetTotals().current, memoryBefore);
+}
+
+// Once a library is gone nothing leads into it: not the other libraries' table slots (a client
+// may call the renderer from HUD_Shutdown), not the commands it registered.
+TEST(Binding, AnUnloadedLibraryLeavesNoWayIn)
+{
+    GameDir dir(Fixture("renderer_probe"), SampleGame(), Fixture("client_probe"));
+    testing::internal::CaptureStdout();
+    LoadAll();
+    ASSERT_NE(Cmd_Find("probe_command"), nullptr);
+    ASSERT_NE(gameImports.RegisterTexture, nullptr);
+    ASSERT_NE(clientImports.RE_DrawString, nullptr);
+    ASSERT_NE(clientImports.RegisterTexture, nullptr);
+
+    Engine_UnloadRenderer();
+    EXPECT_EQ(Cmd_Find("probe_command"), nullptr);
+    EXPECT_EQ(gameImports.RegisterTexture, nullptr);
+    EXPECT_EQ(clientImports.RE_DrawString, nullptr);
+    EXPECT_EQ(clientImports.RegisterTexture, nullptr);
+    // The engine's own entries stay for the libraries still loaded.
+    EXPECT_EQ(clientImports.Con_Printf, &Con_Printf);
+    EXPECT_EQ(gameImports.Con_Printf, &Con_Printf);
+    Engine_UnloadClientLibrary();
+    Engine_UnloadGameLibrary();
+    testing::internal::GetCapturedStdout();
+}
+
+// The export reader reads the file the loader took, also when that lies outside the game folders.
+TEST(Binding, SymbolsOfAGameLibraryBesideTheProgram)
+{
+    GameDir dir(Fixture("renderer_probe"), SampleGame(), Fixture("client_probe"), true);
+    testing::internal::CaptureStdout();
+    LoadAll();
+    EXPECT_GT(SV_SymbolCount(), 0);
+    void *playerStart = Engine_GetGameProc("info_player_start");
+    ASSERT_NE(playerStart, nullptr);
+    EXPECT_EQ(SV_GetSymbolAddress("info_player_start"), playerStart);
+    UnloadAll();
+    testing::internal::GetCapturedStdout();
 }
 
 TEST(Binding, WrappersPassOnAndFallBackToDefaults)

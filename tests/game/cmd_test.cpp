@@ -170,7 +170,7 @@ TEST_F(CmdFixture, OverlongCommandIsDropped)
     struct Case {
         size_t length; // of the command between separators
         bool runs;
-    } cases[] = {{255, true}, {256, false}, {5000, false}};
+    } cases[] = {{CMD_MAX_LINE - 1, true}, {CMD_MAX_LINE, false}, {5000, false}};
     for (bool trusted : {false, true}) {
         for (const Case &c : cases) {
             recCalls.clear();
@@ -395,12 +395,20 @@ TEST_F(CmdFixture, RegistryAndCompletion)
     EXPECT_EQ(Cmd_Complete(nullptr), nullptr);
 }
 
+static Strings Cat(Strings a, const Strings &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 TEST_F(CmdFixture, Exec)
 {
     Cmd_Register("exec", Cmd_Exec_f, 0);
     Cmd_Register("hidden", Flagged_f, CMD_NOCONSOLE);
     WriteFile(GamePath("two.cfg"), "rec file1\nrec file2"); // no newline at the end
     WriteFile(GamePath("hidden.cfg"), "hidden\n");
+    // Runs itself: stopped after CMD_MAX_EXEC scripts in the pass, with a message.
+    WriteFile(GamePath("loop.cfg"), "rec loop\nexec loop.cfg\n");
 
     struct Case {
         std::string text;
@@ -415,6 +423,11 @@ TEST_F(CmdFixture, Exec)
         {"exec hidden.cfg\n", true, {"ran"}, nullptr},
         {"exec missing.cfg;rec z\n", false, {"rec|z"}, "Couldn't exec missing.cfg\n"},
         {"exec\n", false, {}, "exec <filename> - execute a script file\n"},
+        {"exec loop.cfg;rec after\n", false, Cat({"rec|after"}, Strings(CMD_MAX_EXEC, "rec|loop")),
+         "exec loop.cfg: more than 64 scripts in one pass, stopped\n"},
+        {"exec loop.cfg\n", true, Strings(CMD_MAX_EXEC, "rec|loop"), "more than 64 scripts in one pass"},
+        // The count is per pass: the next pass may exec as many again.
+        {"exec two.cfg\n", false, {"rec|file1", "rec|file2"}, "Execing two.cfg\n"},
     };
     for (const Case &c : cases) {
         recCalls.clear();
@@ -447,6 +460,55 @@ TEST_F(CmdFixture, ExecOfFileLargerThanBuffer)
         out = Run(full, trusted);
         EXPECT_TRUE(Contains(out, trusted ? "Cbuf2_AddText: overflow\n" : "Cbuf_AddText: overflow\n"));
     }
+}
+
+// While a large script holds the grown buffer, typed lines and bindings still go in.
+static void TypeNow_f()
+{
+    (Cmd_IsExecutingFromCbuf2() ? Cbuf2_AddText : Cbuf_AddText)("rec typed\n");
+}
+
+TEST_F(CmdFixture, GrownBufferTakesMoreText)
+{
+    Cmd_Register("exec", Cmd_Exec_f, 0);
+    Cmd_Register("type_now", TypeNow_f, 0);
+    std::string text = "type_now\n";
+    for (int i = 0; i < 2000; i++) // about 16 KB behind the first line
+        text += "rec " + std::to_string(i) + "\n";
+    WriteFile(GamePath("big.cfg"), text);
+    for (bool trusted : {false, true}) {
+        recCalls.clear();
+        std::string out = Run("exec big.cfg\n", trusted);
+        EXPECT_FALSE(Contains(out, "overflow")) << out.substr(0, 300);
+        ASSERT_EQ(recCalls.size(), 2001u);
+        EXPECT_EQ(recCalls.back(), "rec|typed");
+    }
+}
+
+// A quit asked for from outside (a signal) ends a pass between two commands.
+static void AskQuit_f()
+{
+    Sys_RequestQuit();
+}
+
+TEST_F(CmdFixture, PendingQuitEndsThePass)
+{
+    // In a child process: the request cannot be taken back.
+    EXPECT_EXIT(
+        {
+            Cmd_Register("ask_quit", AskQuit_f, 0);
+            testing::internal::CaptureStdout();
+            Cbuf_AddText("rec a;ask_quit;rec b\nrec c\n");
+            Cbuf_Execute();
+            if (recCalls != Strings{"rec|a"})
+                exit(2);
+            // The request stays: no later pass of either buffer runs a command.
+            Cbuf2_AddText("rec d\n");
+            Cbuf2_Execute();
+            Cbuf_Execute();
+            exit(recCalls == Strings{"rec|a"} ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(CmdFixture, ServerCommands)

@@ -50,6 +50,11 @@ TEST_F(ConsoleTest, DumpRules)
         {"condump a b\n", "usage: condump <filename>", nullptr},
         {"condump evil.cfg\n", "will not write a \".cfg\" file", nullptr},
         {"condump EVIL.CFG\n", "will not write a \".cfg\" file", nullptr},
+        // Judged as the file system tidies the name: these would write the scripts themselves.
+        {"condump autoexec.cfg/\n", "will not write a \".cfg\" file", nullptr},
+        {"condump config.cfg//\n", "will not write a \".cfg\" file", nullptr},
+        {"condump ./evil.cfg/.\n", "will not write a \".cfg\" file", nullptr},
+        {"condump sub\\\\evil.cfg\\\\\n", "will not write a \".cfg\" file", nullptr},
         {"condump ../outside.txt\n", "ERROR: couldn't open.", nullptr},
         {"condump logs/one.txt\n", "Dumped console text to logs/one.txt.", "logs/one.txt"},
     };
@@ -62,6 +67,9 @@ TEST_F(ConsoleTest, DumpRules)
     }
     EXPECT_FALSE(testutil::FileExists(GamePath("evil.cfg")));
     EXPECT_FALSE(testutil::FileExists(GamePath("EVIL.CFG")));
+    EXPECT_FALSE(testutil::FileExists(GamePath("autoexec.cfg")));
+    EXPECT_FALSE(testutil::FileExists(GamePath("config.cfg")));
+    EXPECT_FALSE(testutil::FileExists(GamePath("sub/evil.cfg")));
     EXPECT_FALSE(testutil::FileExists(dir.path + "/outside.txt"));
     // A failed open prints no success line.
     EXPECT_FALSE(Contains(Run("condump ../x.txt\n"), "Dumped"));

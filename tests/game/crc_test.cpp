@@ -1,4 +1,5 @@
 // CRC-16 over blocks and over files read through the real file-system library.
+#include "platform.h"
 #include "crc.h"
 #include "filesystem.h"
 #include "support/testutil.h"
@@ -43,6 +44,7 @@ TEST(Crc, FileUnreadableIsNotZero)
     char old[4096];
     ASSERT_TRUE(getcwd(old, sizeof(old)));
     ASSERT_EQ(chdir(dir.path.c_str()), 0);
+    Sys_SetInstallDirectory(dir.path.c_str());
     ASSERT_TRUE(Sys_InitFileSystem());
 
     struct Case {
@@ -70,4 +72,5 @@ TEST(Crc, FileUnreadableIsNotZero)
     }
     FS_Shutdown();
     ASSERT_EQ(chdir(old), 0);
+    Sys_SetInstallDirectory(nullptr);
 }

@@ -79,6 +79,13 @@ TEST_F(CmdFixture, RegisterAndFind)
         {"bad;name", "1", "BADNAME", "1", "Invalid cvar name string: bad;name\n"},
         {"okname", "a\"b", "okname", "BADVALUE", "Invalid cvar value string: a\"b\n"},
         {"okname2", "back\\slash", "okname2", "BADVALUE", "Invalid cvar value string: back\\slash\n"},
+        // A name is one token of its config.cfg line: a line break could append a command.
+        {"evil\nquit", "1", "BADNAME", "1", "Invalid cvar name string: evil\nquit\n"},
+        {"two words", "1", "BADNAME", "1", "Invalid cvar name string: two words\n"},
+        {"tab\tname", "1", "BADNAME", "1", "Invalid cvar name string: tab\tname\n"},
+        {"quo\"te", "1", "BADNAME", "1", "Invalid cvar name string: quo\"te\n"},
+        {"del\x7f", "1", "BADNAME", "1", "Invalid cvar name string: del\x7f\n"},
+        {"", "1", "BADNAME", "1", "Invalid cvar name string: \n"},
     };
     for (const Case &c : cases) {
         testing::internal::CaptureStdout();
@@ -344,7 +351,12 @@ TEST_F(CmdFixture, ConfigRoundTrip)
 {
     Cmd_Register("exec", Cmd_Exec_f, 0);
     Key_Init();
-    const std::string longValue(300, 'L');
+    // The longest value accepted, and a value and a binding as long as a typed line (255
+    // characters) allows: each comes back, though its config.cfg line is longer than typed.
+    const std::string longValue(CVAR_MAX_VALUE, 'L');
+    const std::string typedValue(255 - strlen("typed_long "), 't');
+    const std::string tooLong = longValue + "L";
+    const std::string typedBinding = "echo " + std::string(255 - strlen("bind F2 echo "), 'b');
     struct Var {
         const char *name;
         const char *defaultValue;
@@ -359,8 +371,9 @@ TEST_F(CmdFixture, ConfigRoundTrip)
         {"ro_archived", "a", CVAR_ARCHIVE | CVAR_READONLY, nullptr, "b", "b"},
         {"spaced", "a b", CVAR_ARCHIVE, "\"two  words\"", nullptr, "two  words"},
         {"not_archived", "1", 0, "2", nullptr, "1"},
-        // Too long for a command line: written whole, dropped with a warning when read.
-        {"long_value", "x", CVAR_ARCHIVE, nullptr, longValue.c_str(), "x"},
+        {"long_value", "x", CVAR_ARCHIVE, nullptr, longValue.c_str(), longValue.c_str()},
+        {"typed_long", "x", CVAR_ARCHIVE, typedValue.c_str(), nullptr, typedValue.c_str()},
+        {"too_long", "x", CVAR_ARCHIVE, nullptr, tooLong.c_str(), "BADVALUE"},
     };
     auto registerAll = [&] {
         Cvar_Register("com_cheats", "0", CVAR_LATCH_VIDEO);
@@ -376,6 +389,7 @@ TEST_F(CmdFixture, ConfigRoundTrip)
             Cvar_ForceSet(v.name, v.forced);
     }
     Run("bind F1 \"echo one;echo two\"\n");
+    Run("bind F2 " + typedBinding + "\n");
     ASSERT_TRUE(Cvar_WriteConfig("config.cfg"));
     ASSERT_TRUE(Contains(ReadFile(GamePath("config.cfg")), "long_value \"" + longValue + "\"\n"));
     host.resourcesRegistered = false;
@@ -386,8 +400,9 @@ TEST_F(CmdFixture, ConfigRoundTrip)
     Run("unbindall\n");
     std::string out = Run("exec config.cfg\n", true);
     EXPECT_TRUE(Contains(out, "Execing config.cfg\n")) << out;
-    EXPECT_TRUE(Contains(out, "Cbuf2_Execute: command too large\n")) << out;
+    EXPECT_FALSE(Contains(out, "command too large")) << out;
     for (const Var &v : vars)
         EXPECT_STREQ(Cvar_GetString(v.name), v.readBack) << v.name;
     EXPECT_EQ(Run("bind F1\n"), "\"F1\" : \"echo one;echo two\"\n");
+    EXPECT_EQ(Run("bind F2\n"), "\"F2\" : \"" + typedBinding + "\"\n");
 }

@@ -20,8 +20,8 @@ TEST(InputE2E, WindowOpensAndBindingsSurviveARestart)
     RunOptions opt;
     opt.sigtermAfterMs = 4000; // the end of the message queue, once the window is up
     RunResult first = RunEngine(inst,
-                                {"-log", "-anotherinstance", "+bind", "SEMICOLON", "\"+attack;echo", "fire\"", "+bind",
-                                 "0x82", "echo", "odd", "+bind", "JOY27", "echo", "hat", "+unbind", "x"},
+                                {"-log", "-anotherinstance", "+bind SEMICOLON \"+attack;echo fire\"", "+bind", "0x82", "echo",
+                                 "odd", "+bind", "JOY27", "echo", "hat", "+unbind", "x"},
                                 opt);
     ASSERT_EQ(first.exitCode, 0) << first.output;
     std::string log = ReadFile(inst.Path("Dravikon.log"));
@@ -221,7 +221,7 @@ TEST(InputE2E, KeyPressRunsItsBindingAfterARestart)
     // Full screen, the window takes the keyboard focus itself (there is no window manager to
     // give it); the first run makes the binding, the second has it from config.cfg only.
     std::vector<std::vector<std::string>> runs = {
-        {"-log", "-anotherinstance", "+r_fullscreen", "1", "+bind", "k", "\"echo", "key-k-ran;quit\""},
+        {"-log", "-anotherinstance", "+r_fullscreen", "1", "+bind", "k", "echo key-k-ran;quit"},
         {"-log", "-anotherinstance"},
     };
     for (size_t run = 0; run < runs.size(); run++) {

@@ -119,8 +119,10 @@ class KeyRouting : public CmdFixture {
 
 TEST_F(KeyRouting, PlusCommandsCarryKeyAndTime)
 {
-    // Too long for its line: dropped, and the part after it still runs on its own.
-    const std::string tooLong = "+rec " + std::string(1100, 'x') + ";rec after";
+    // The longest binding accepted: its part with key and time still fits its line.
+    const std::string longest = "+rec " + std::string(KEY_MAX_BINDING - 5 - 10, 'x') + ";rec after";
+    const std::string longestPress = "+rec|" + std::string(KEY_MAX_BINDING - 15, 'x') + "|120|1000";
+    const std::string longestRelease = "-rec|" + std::string(KEY_MAX_BINDING - 15, 'x') + "|120|1001";
     struct Case {
         const char *binding;
         std::vector<std::string> onPress;
@@ -135,7 +137,7 @@ TEST_F(KeyRouting, PlusCommandsCarryKeyAndTime)
         // Parts before the first "+" part are not run on the release.
         {"rec before;+rec;rec after", {"rec|before", "+rec", "rec|after"}, {"-rec|120|1001", "rec|after"}},
         {"", {}, {}},
-        {tooLong.c_str(), {"rec|after"}, {"rec|after"}},
+        {longest.c_str(), {longestPress, "rec|after"}, {longestRelease, "rec|after"}},
     };
     for (const Case &c : cases) {
         Key_SetBinding('x', c.binding);
@@ -315,4 +317,9 @@ TEST_F(KeyRouting, WriteBindings)
     EXPECT_STREQ(Key_GetBinding(0x82), "rec");
     EXPECT_STREQ(Key_GetBinding('q'), "rec' quit '");
     EXPECT_STREQ(Key_GetBinding('y'), "") << "unbindall leaves bound keys bound to nothing";
+
+    // A binding too long for its config.cfg line is refused; the old one stays.
+    EXPECT_EQ(Run("bind x \"" + std::string(KEY_MAX_BINDING + 1, 'r') + "\"\n"),
+              "Binding for \"x\" is longer than 767 characters, not changed\n");
+    EXPECT_STREQ(Key_GetBinding('x'), "+rec");
 }

@@ -212,6 +212,14 @@ TEST(Mathlib, RandomIntBounds)
         EXPECT_LE(a, 3);
         int b = Com_RandomInt(10, 2); // min above max: never above max
         EXPECT_LE(b, 2);
+        // Spans too wide for single precision stay within their bounds.
+        const int spans[][2] = {{-(1 << 24) - 3, -(1 << 24)}, {(1 << 24) + 1, (1 << 24) + 2},
+                                {INT32_MIN, INT32_MIN + 2}, {INT32_MAX - 2, INT32_MAX}, {INT32_MIN, INT32_MAX}};
+        for (const auto &span : spans) {
+            int r = Com_RandomInt(span[0], span[1]);
+            EXPECT_GE(r, span[0]) << span[0] << ".." << span[1] << " tick " << t;
+            EXPECT_LE(r, span[1]) << span[0] << ".." << span[1] << " tick " << t;
+        }
         float f = Com_RandomFloat(2.0f, 3.0f);
         EXPECT_GE(f, 2.0f);
         EXPECT_LE(f, 3.0f);

@@ -34,7 +34,7 @@ TEST(Spine, OneInstanceAndOrderlyQuit)
     RunOptions sameLock;
     sameLock.env = {"XDG_RUNTIME_DIR=" + a.Path("run")};
     RunResult refused = RunEngine(b, {"-log"}, sameLock);
-    EXPECT_EQ(refused.exitCode, 0);
+    EXPECT_EQ(refused.exitCode, 1);
     EXPECT_NE(refused.output.find("Dravikon is already running!"), std::string::npos) << refused.output;
     EXPECT_FALSE(FileExists(b.Path("base/running.ini")));
 

@@ -1,7 +1,27 @@
 #include "platform.h"
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 #include <string>
 #include <vector>
+
+// An unusable runtime folder is no other instance: the temporary folder holds the lock.
+TEST(SysLock, FallsBackToTheTemporaryFolder)
+{
+    const char *old = getenv("XDG_RUNTIME_DIR");
+    std::string saved = old ? old : "";
+    setenv("XDG_RUNTIME_DIR", "/proc/no-such-folder", 1);
+    std::string name = "dravikon_lock_test_" + std::to_string(getpid());
+    EXPECT_EQ(Sys_LockInstance(name.c_str()), (uint32_t)SYS_WAIT_OWNED) << Sys_LockError();
+    std::string path = "/tmp/" + name + ".lock";
+    EXPECT_EQ(access(path.c_str(), F_OK), 0);
+    unlink(path.c_str());
+    if (old)
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+}
 
 TEST(SysArgs, JoinAsTheWindowsCommandLine)
 {
@@ -17,6 +37,13 @@ TEST(SysArgs, JoinAsTheWindowsCommandLine)
         {{"+echo a;echo b", "+quit"}, "+echo a;echo b +quit"},
         {{"-game", "my mod"}, "-game \"my mod\""},
         {{"tab\there"}, "\"tab\there\""},
+        // One shell word stays one token: a separator, a one-character token or a comment start
+        // inside it is quoted, and its own quotes cannot close the added ones.
+        {{"+echo", "a;b"}, "+echo \"a;b\""},
+        {{"+echo", "a:b"}, "+echo \"a:b\""},
+        {{"+echo", "//x"}, "+echo \"//x\""},
+        {{"+echo", "x\";quit;\""}, "+echo \"x';quit;'\""},
+        {{"+echo", "plain", "-x"}, "+echo plain -x"},
         {{""}, ""},
     };
     for (const Case &c : cases) {

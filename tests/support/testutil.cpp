@@ -160,7 +160,7 @@ Process StartEngine(const Install &install, const std::vector<std::string> &args
         dup2(in[0], 0);
         close(out[0]);
         close(in[1]);
-        if (chdir(install.dir.path.c_str()) != 0)
+        if (chdir(opt.cwd.empty() ? install.dir.path.c_str() : opt.cwd.c_str()) != 0)
             _exit(127);
         setenv("DRAVIKON_BATCH", "1", 1);
         setenv("SDL_VIDEODRIVER", "offscreen", 1);

@@ -38,9 +38,10 @@ struct RunOptions {
     int timeoutMs = 30000;        // killed with SIGKILL after this
     int sigtermAfterMs = 0;       // when > 0, SIGTERM is sent after this many ms
     std::string stdinText;
+    std::string cwd; // the folder it is started in; the installation's own when empty
 };
 
-// Runs <install>/Dravikon with args in the installation's directory, in batch mode with
+// Runs <install>/Dravikon with args in the installation's directory (or opt.cwd), in batch mode with
 // the offscreen video and dummy audio drivers.
 // Whether each part occurs in `text` after the end of the part before it.
 ::testing::AssertionResult InOrder(const std::string &text, const std::vector<std::string> &parts);
