@@ -46,11 +46,13 @@ bool Sys_IsBatchMode();
 
 // The process's current directory, absolute and of any length; "." when it cannot be read.
 const char *Sys_CurrentDirectory();
-// The installation root: the folder that holds the program (from /proc/self/exe), whatever the
-// current directory; the current directory when that link cannot be read.
+// The folder that holds the program (from /proc/self/exe); the current directory when that
+// link cannot be read.
+const char *Sys_ProgramDirectory();
+// The installation root, where game folders, libraries, running.ini and the log are found. The
+// entry sets it to the program's folder; until set (the engine's parts run on their own, as in
+// tests) it is the current directory. NULL unsets it.
 const char *Sys_InstallDirectory();
-// Puts the root elsewhere (tests that run the engine's parts in a temporary folder); NULL goes
-// back to the program's folder.
 void Sys_SetInstallDirectory(const char *dir);
 
 // One monotonic millisecond clock for the whole process; zero lies at its first reading.

@@ -21,10 +21,8 @@ void Sys_SetInstallDirectory(const char *dir)
     installOverride = dir ? dir : "";
 }
 
-const char *Sys_InstallDirectory()
+const char *Sys_ProgramDirectory()
 {
-    if (!installOverride.empty())
-        return installOverride.c_str();
     static std::string dir;
     if (dir.empty()) {
         std::string exe(PATH_MAX, '\0');
@@ -39,4 +37,9 @@ const char *Sys_InstallDirectory()
             dir = Sys_CurrentDirectory();
     }
     return dir.c_str();
+}
+
+const char *Sys_InstallDirectory()
+{
+    return installOverride.empty() ? Sys_CurrentDirectory() : installOverride.c_str();
 }

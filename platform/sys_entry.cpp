@@ -11,5 +11,7 @@ int main(int argc, char **argv)
     // The engine splits this buffer in place.
     std::vector<char> line(size);
     Sys_JoinArguments(argc - 1, argv + 1, line.data(), line.size());
+    // The installation is where the program is, whatever folder it was started from.
+    Sys_SetInstallDirectory(Sys_ProgramDirectory());
     return WinMain(nullptr, nullptr, line.data(), 1);
 }

@@ -5,7 +5,6 @@
 #include "engine.h"
 #include "filesystem.h"
 #include "keys.h"
-#include "platform.h"
 #include "sys_main.h"
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +35,6 @@ void Fuzz_Start()
     mkdir(gameFolder.c_str(), 0755);
     if (chdir(dir) != 0)
         abort();
-    Sys_SetInstallDirectory(dir);
     // What the engine prints would drown the fuzzer's own lines on stderr.
     int null = open("/dev/null", O_WRONLY);
     if (null >= 0)

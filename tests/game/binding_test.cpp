@@ -1,6 +1,5 @@
 // Library binding in-process: real libraries (the sample game and recording stand-ins of the
 // renderer and client) loaded from a temporary game directory through the file system.
-#include "platform.h"
 #include "cmd.h"
 #include "binding.h"
 #include "exports.h"
@@ -42,7 +41,6 @@ struct GameDir {
         char cwd[PATH_MAX];
         oldCwd = getcwd(cwd, sizeof(cwd)) ? cwd : ".";
         EXPECT_EQ(chdir(dir.path.c_str()), 0);
-        Sys_SetInstallDirectory(dir.path.c_str());
         EXPECT_TRUE(Sys_InitFileSystem());
         EXPECT_TRUE(Engine_LoadGameInfo());
     }
@@ -50,7 +48,6 @@ struct GameDir {
     {
         FS_Shutdown();
         EXPECT_EQ(chdir(oldCwd.c_str()), 0);
-        Sys_SetInstallDirectory(nullptr);
     }
 };
 

@@ -2,7 +2,6 @@
 // the file-system library started on it, fresh registries, a command that records what it
 // was given, and the console output of what ran.
 #pragma once
-#include "platform.h"
 #include "cmd.h"
 #include "cvars.h"
 #include "engine.h"
@@ -35,7 +34,6 @@ class CmdFixture : public ::testing::Test {
         oldDir = cwd ? cwd : "/";
         free(cwd);
         ASSERT_EQ(chdir(dir.path.c_str()), 0);
-        Sys_SetInstallDirectory(dir.path.c_str());
         gv.argc = 0;
         gv.argv = nullptr;
         host.resourcesRegistered = false;
@@ -58,7 +56,6 @@ class CmdFixture : public ::testing::Test {
         host.resourcesRegistered = false;
         host.soundStarted = false;
         EXPECT_EQ(chdir(oldDir.c_str()), 0);
-        Sys_SetInstallDirectory(nullptr);
     }
 
     // Appends the text to Cbuf (or Cbuf2), executes that buffer once and returns what was

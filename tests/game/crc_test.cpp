@@ -1,5 +1,4 @@
 // CRC-16 over blocks and over files read through the real file-system library.
-#include "platform.h"
 #include "crc.h"
 #include "filesystem.h"
 #include "support/testutil.h"
@@ -44,7 +43,6 @@ TEST(Crc, FileUnreadableIsNotZero)
     char old[4096];
     ASSERT_TRUE(getcwd(old, sizeof(old)));
     ASSERT_EQ(chdir(dir.path.c_str()), 0);
-    Sys_SetInstallDirectory(dir.path.c_str());
     ASSERT_TRUE(Sys_InitFileSystem());
 
     struct Case {
@@ -72,5 +70,4 @@ TEST(Crc, FileUnreadableIsNotZero)
     }
     FS_Shutdown();
     ASSERT_EQ(chdir(old), 0);
-    Sys_SetInstallDirectory(nullptr);
 }

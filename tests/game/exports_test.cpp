@@ -1,6 +1,5 @@
 // The export reader on real shared objects (a fixture library and the sample game) and on
 // files written here field by field, independently of the reader.
-#include "platform.h"
 #include "exports.h"
 #include "filesystem.h"
 #include "kexception.h"
@@ -27,7 +26,6 @@ struct GameDir {
         char cwd[PATH_MAX];
         oldCwd = getcwd(cwd, sizeof(cwd)) ? cwd : ".";
         EXPECT_EQ(chdir(dir.path.c_str()), 0);
-        Sys_SetInstallDirectory(dir.path.c_str());
         EXPECT_TRUE(Sys_InitFileSystem());
     }
     ~GameDir()
@@ -35,7 +33,6 @@ struct GameDir {
         SV_ClearSymbols();
         FS_Shutdown();
         EXPECT_EQ(chdir(oldCwd.c_str()), 0);
-        Sys_SetInstallDirectory(nullptr);
     }
     void Put(const std::string &rel, const std::string &bytes)
     {

@@ -1,5 +1,4 @@
 // The log file: only with "-log", its banners, its levels and a deep working directory.
-#include "platform.h"
 #include "common.h"
 #include "engine.h"
 #include "log.h"
@@ -19,14 +18,12 @@ protected:
     {
         ASSERT_TRUE(getcwd(old, sizeof(old)));
         ASSERT_EQ(chdir(dir.path.c_str()), 0);
-        Sys_SetInstallDirectory(dir.path.c_str());
     }
     void TearDown() override
     {
         Log_Close();
         gv.logEnabled = 0;
         ASSERT_EQ(chdir(old), 0);
-        Sys_SetInstallDirectory(nullptr);
     }
 };
 
@@ -93,7 +90,6 @@ TEST_F(LogTest, DeepWorkingDirectory)
     MakeDirs(deep);
     ASSERT_GT(deep.size(), 255u);
     ASSERT_EQ(chdir(deep.c_str()), 0);
-    Sys_SetInstallDirectory(deep.c_str());
     gv.logEnabled = 1;
     Log_Open();
     Log_Printf("deep\n");

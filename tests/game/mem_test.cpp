@@ -1,4 +1,3 @@
-#include "platform.h"
 #include "engine.h"
 #include "kexception.h"
 #include "log.h"
@@ -93,7 +92,6 @@ TEST(Mem, LeakReportInLog)
     char old[4096];
     ASSERT_NE(getcwd(old, sizeof(old)), nullptr);
     ASSERT_EQ(chdir(dir.path.c_str()), 0);
-    Sys_SetInstallDirectory(dir.path.c_str());
     gv.logEnabled = 1;
     Log_Open();
     void *leak = Mem_Alloc(10);
@@ -103,7 +101,6 @@ TEST(Mem, LeakReportInLog)
     Log_Close();
     gv.logEnabled = 0;
     ASSERT_EQ(chdir(old), 0);
-    Sys_SetInstallDirectory(nullptr);
 
     std::string log = testutil::ReadFile(dir.path + "/Dravikon.log");
     EXPECT_NE(log.find("\n------ Mem_Check ------\n"), std::string::npos);

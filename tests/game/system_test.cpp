@@ -1,5 +1,4 @@
 // The system layer: command-line look-ups and commands, the clipboard and the start-up report.
-#include "platform.h"
 #include "cmd_fixture.h"
 #include "cvars.h"
 #include "engine.h"
@@ -130,7 +129,6 @@ TEST(System, InitReportsTheSystemToTheLog)
     char old[4096];
     ASSERT_TRUE(getcwd(old, sizeof(old)));
     ASSERT_EQ(chdir(dir.path.c_str()), 0);
-    Sys_SetInstallDirectory(dir.path.c_str());
     gv.logEnabled = 1;
     Log_Open();
     Cvar_Init();
@@ -138,7 +136,6 @@ TEST(System, InitReportsTheSystemToTheLog)
     Log_Close();
     gv.logEnabled = 0;
     ASSERT_EQ(chdir(old), 0);
-    Sys_SetInstallDirectory(nullptr);
 
     std::string log = ReadFile(dir.path + "/Dravikon.log");
     std::regex lines("------ Sys_Init ------\n"

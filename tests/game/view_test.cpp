@@ -1,6 +1,5 @@
 // Game-interface services on edicts: actors created through the sample game library's class procedures, think dispatch,
 // searches, the camera and the render list, with recording stand-ins in the game and renderer slots.
-#include "platform.h"
 #include "binding.h"
 #include "edict.h"
 #include "edictdef.h"
@@ -491,7 +490,6 @@ class ActorTest : public ViewTest {
         char cwd[PATH_MAX];
         oldCwd = getcwd(cwd, sizeof(cwd)) ? cwd : ".";
         ASSERT_EQ(chdir(dir.path.c_str()), 0);
-        Sys_SetInstallDirectory(dir.path.c_str());
         ASSERT_TRUE(Sys_InitFileSystem());
         ASSERT_TRUE(Engine_LoadGameInfo());
         testing::internal::CaptureStdout();
@@ -510,7 +508,6 @@ class ActorTest : public ViewTest {
         testing::internal::GetCapturedStdout();
         FS_Shutdown();
         EXPECT_EQ(chdir(oldCwd.c_str()), 0);
-        Sys_SetInstallDirectory(nullptr);
     }
     TempDir dir;
     std::string oldCwd;
