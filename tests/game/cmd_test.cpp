@@ -1,5 +1,6 @@
 // Command registry, tokenizer, the two command buffers and the common commands.
 #include "cmd_fixture.h"
+#include "platform.h"
 #include "script/vm.h"
 #include <cstring>
 #include <string>
