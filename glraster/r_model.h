@@ -20,12 +20,11 @@ void Mod_Unscramble(uint8_t *data, size_t length);
 // Handles of the model programs (0 when not loaded). vpReflect holds
 // "ModelReflectATI" on the medium class's ATI pathway.
 struct modelPrograms_t {
-  uint32_t vpBumpDiffuseLightmap, fpBumpDiffuseLightmap;
-  uint32_t vpBumpDiffuseSpecularLightmap, fpBumpDiffuseSpecularLightmap;
-  uint32_t vpBumpDiffuse, fpBumpDiffuse, vpBumpDiffuseSpecular,
-      fpBumpDiffuseSpecular;
-  uint32_t vpReflect, fpReflect, vpLightmap;
-  uint32_t vpVertexLit, vpVertexLitLightmap, vpReflectSimple;
+    uint32_t vpBumpDiffuseLightmap, fpBumpDiffuseLightmap;
+    uint32_t vpBumpDiffuseSpecularLightmap, fpBumpDiffuseSpecularLightmap;
+    uint32_t vpBumpDiffuse, fpBumpDiffuse, vpBumpDiffuseSpecular, fpBumpDiffuseSpecular;
+    uint32_t vpReflect, fpReflect, vpLightmap;
+    uint32_t vpVertexLit, vpVertexLitLightmap, vpReflectSimple;
 };
 extern modelPrograms_t r_modelPrograms;
 

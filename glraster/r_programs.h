@@ -24,10 +24,8 @@ void R_FreeFragmentProgram(uint32_t *handle);
 // Parameters are four floats each, or NULL to leave that local parameter as it
 // is.
 void R_BindVertexProgram2(uint32_t handle, const float *p0, const float *p1);
-void R_BindVertexProgram3(uint32_t handle, const float *p0, const float *p1,
-                          const float *p2);
-void R_BindVertexProgram4(uint32_t handle, const float *p0, const float *p1,
-                          const float *p2, const float *p3);
+void R_BindVertexProgram3(uint32_t handle, const float *p0, const float *p1, const float *p2);
+void R_BindVertexProgram4(uint32_t handle, const float *p0, const float *p1, const float *p2, const float *p3);
 void R_UnbindVertexProgram(uint32_t handle);
 void R_BindFragmentProgram(uint32_t handle, const float *c0, const float *c1);
 void R_UnbindFragmentProgram(uint32_t handle);
@@ -35,9 +33,9 @@ void R_UnbindFragmentProgram(uint32_t handle);
 // A technique's programs as one table: each slot's handle is loaded or freed by
 // its name.
 struct rProgramSlot_t {
-  const char *name;
-  bool fragment;
-  uint32_t *handle;
+    const char *name;
+    bool fragment;
+    uint32_t *handle;
 };
 void R_LoadProgramSlots(const rProgramSlot_t *slots, int count);
 void R_FreeProgramSlots(const rProgramSlot_t *slots, int count);
