@@ -182,15 +182,16 @@ static void FS_DrawConsole(FsPicture *picture)
 
 static void FS_DrawOutput(FsPicture *picture)
 {
+    // Dark under the console's white text.
     FS_InitPicture(picture, 519, 286);
-    FS_FillBackground(picture, {240, 238, 230}, {222, 220, 212}, 0);
+    FS_FillBackground(picture, {30, 34, 42}, {14, 16, 22}, 0);
     FS_DrawFrame(picture, {120, 124, 132});
 }
 
 static void FS_DrawInput(FsPicture *picture)
 {
     FS_InitPicture(picture, 512, 20);
-    FS_FillBackground(picture, {248, 247, 242}, {234, 233, 226}, 0);
+    FS_FillBackground(picture, {38, 42, 50}, {24, 26, 32}, 0);
     FS_DrawFrame(picture, {120, 124, 132});
 }
 

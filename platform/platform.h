@@ -67,3 +67,7 @@ void Sys_SetCriticalErrorMode();
 void Sys_InstallQuitSignals();
 bool Sys_QuitRequested();
 void Sys_RequestQuit();
+
+// A line typed on the terminal (without its line end), taken without waiting; false when
+// no whole line is there or standard input is not a terminal.
+bool Sys_ReadTerminalLine(char *line, size_t size);

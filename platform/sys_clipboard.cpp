@@ -28,3 +28,27 @@ void Sys_FreeClipboard(char *text)
 {
     free(text);
 }
+
+bool Sys_WriteClipboard(const char *text)
+{
+    if (!SDL_WasInit(SDL_INIT_VIDEO) || !text)
+        return false;
+    // Bytes 128-255 are Latin-1 characters; SDL takes UTF-8.
+    size_t length = strlen(text);
+    char *utf8 = (char *)malloc(length * 2 + 1);
+    if (!utf8)
+        return false;
+    size_t n = 0;
+    for (const unsigned char *p = (const unsigned char *)text; *p; p++) {
+        if (*p < 0x80) {
+            utf8[n++] = (char)*p;
+        } else {
+            utf8[n++] = (char)(0xC0 | (*p >> 6));
+            utf8[n++] = (char)(0x80 | (*p & 0x3F));
+        }
+    }
+    utf8[n] = 0;
+    bool ok = SDL_SetClipboardText(utf8) == 0;
+    free(utf8);
+    return ok;
+}

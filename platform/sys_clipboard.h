@@ -5,3 +5,5 @@
 // or NULL when there is no text or no clipboard. Give it back with Sys_FreeClipboard.
 char *Sys_ReadClipboard();
 void Sys_FreeClipboard(char *text);
+// Puts the text (single bytes) on the clipboard; false without video or when SDL refuses.
+bool Sys_WriteClipboard(const char *text);

@@ -1,5 +1,6 @@
 // The message pump: SDL events become window messages for the engine's window procedure.
 #include "sys_messages.h"
+#include "sys_uiwindow.h"
 #include "platform.h"
 #include <SDL.h>
 
@@ -330,8 +331,11 @@ bool Sys_PumpMessages()
                 Sys_RequestQuit();
                 return false;
             }
-            Sys_TranslateEvent(e);
+            // The start-up windows and the console window take their own events.
+            if (!SysUi_DispatchEvent(&e))
+                Sys_TranslateEvent(e);
         }
     }
+    SysUi_RedrawDue();
     return !Sys_QuitRequested();
 }

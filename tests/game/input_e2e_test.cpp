@@ -41,86 +41,9 @@ TEST(InputE2E, WindowOpensAndBindingsSurviveARestart)
                                         "\"JOY27\" : \"echo hat\"\n\"x\" is not bound\n"}));
 }
 
-// An X server of our own; Xvfb tells the display it took through -displayfd. On a loaded
-// machine a server now and then names a display that no client can reach: such a server is
-// replaced by a fresh one.
-struct Xvfb {
-    pid_t pid = -1;
-    std::string display;
-
-    Xvfb()
-    {
-        if (access("/usr/bin/Xvfb", X_OK) != 0)
-            return;
-        for (int attempt = 0; attempt < 3; attempt++) {
-            Start();
-            if (!display.empty() && Reachable(5000))
-                return;
-            Stop();
-        }
-    }
-    ~Xvfb() { Stop(); }
-
-    void Start()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            int quiet = open("/dev/null", O_WRONLY);
-            if (quiet >= 0)
-                dup2(quiet, 2);
-            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", std::to_string(fds[1]).c_str(), "-screen", "0",
-                  "1024x768x24", "-nolisten", "tcp", (char *)nullptr);
-            _exit(127);
-        }
-        close(fds[1]);
-        char buf[32];
-        ssize_t n = read(fds[0], buf, sizeof(buf) - 1);
-        close(fds[0]);
-        if (n > 0) {
-            buf[n] = 0;
-            display = ":" + std::to_string(atoi(buf));
-        }
-    }
-
-    void Stop()
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-        pid = -1;
-        display.clear();
-    }
-
-    // True once a client can connect; asked through libX11 when it is there.
-    bool Reachable(int timeoutMs) const
-    {
-        void *x11 = dlopen("libX11.so.6", RTLD_NOW);
-        if (!x11)
-            return true;
-        auto openDisplay = (void *(*)(const char *))dlsym(x11, "XOpenDisplay");
-        auto closeDisplay = (int (*)(void *))dlsym(x11, "XCloseDisplay");
-        bool reached = !openDisplay || !closeDisplay;
-        for (int waited = 0; !reached && waited < timeoutMs; waited += 100) {
-            if (void *d = openDisplay(display.c_str())) {
-                closeDisplay(d);
-                reached = true;
-            } else {
-                usleep(100000);
-            }
-        }
-        dlclose(x11);
-        return reached;
-    }
-};
-
 TEST(InputE2E, WindowOpensOnAnXServer)
 {
-    Xvfb x;
+    testutil::Xvfb x;
     if (x.display.empty())
         GTEST_SKIP() << "no Xvfb";
     struct Case {
@@ -209,7 +132,7 @@ static bool ProcessRunning(int pid)
 
 TEST(InputE2E, KeyPressRunsItsBindingAfterARestart)
 {
-    Xvfb x;
+    testutil::Xvfb x;
     if (x.display.empty())
         GTEST_SKIP() << "no Xvfb";
     XKeyboard keyboard(x.display);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
@@ -259,6 +260,78 @@ RunResult RunEngine(const Install &install, const std::vector<std::string> &args
 {
     Process p = StartEngine(install, args, opt);
     return FinishEngine(p, opt.timeoutMs, opt.sigtermAfterMs);
+}
+
+Xvfb::Xvfb()
+{
+    if (access("/usr/bin/Xvfb", X_OK) != 0)
+        return;
+    for (int attempt = 0; attempt < 3; attempt++) {
+        Start();
+        if (!display.empty() && Reachable(5000))
+            return;
+        Stop();
+    }
+}
+
+Xvfb::~Xvfb()
+{
+    Stop();
+}
+
+void Xvfb::Start()
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return;
+    pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        int quiet = open("/dev/null", O_WRONLY);
+        if (quiet >= 0)
+            dup2(quiet, 2);
+        execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", std::to_string(fds[1]).c_str(), "-screen", "0", "1024x768x24",
+              "-nolisten", "tcp", (char *)nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    char buf[32];
+    ssize_t n = read(fds[0], buf, sizeof(buf) - 1);
+    close(fds[0]);
+    if (n > 0) {
+        buf[n] = 0;
+        display = ":" + std::to_string(atoi(buf));
+    }
+}
+
+void Xvfb::Stop()
+{
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    pid = -1;
+    display.clear();
+}
+
+bool Xvfb::Reachable(int timeoutMs) const
+{
+    void *x11 = dlopen("libX11.so.6", RTLD_NOW);
+    if (!x11)
+        return true;
+    auto openDisplay = (void *(*)(const char *))dlsym(x11, "XOpenDisplay");
+    auto closeDisplay = (int (*)(void *))dlsym(x11, "XCloseDisplay");
+    bool reached = !openDisplay || !closeDisplay;
+    for (int waited = 0; !reached && waited < timeoutMs; waited += 100) {
+        if (void *d = openDisplay(display.c_str())) {
+            closeDisplay(d);
+            reached = true;
+        } else {
+            usleep(100000);
+        }
+    }
+    dlclose(x11);
+    return reached;
 }
 
 } // namespace testutil

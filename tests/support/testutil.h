@@ -56,4 +56,20 @@ struct Process {
 Process StartEngine(const Install &install, const std::vector<std::string> &args, const RunOptions &opt = {});
 RunResult FinishEngine(Process &p, int timeoutMs, int sigtermAfterMs = 0);
 
+// An X server of our own; Xvfb tells the display it took through -displayfd. On a loaded
+// machine a server now and then names a display that no client can reach: such a server is
+// replaced by a fresh one. `display` stays empty when there is no Xvfb.
+struct Xvfb {
+    int pid = -1;
+    std::string display;
+    Xvfb();
+    ~Xvfb();
+    Xvfb(const Xvfb &) = delete;
+    Xvfb &operator=(const Xvfb &) = delete;
+    void Start();
+    void Stop();
+    // True once a client can connect; asked through libX11 when it is there.
+    bool Reachable(int timeoutMs) const;
+};
+
 } // namespace testutil
