@@ -207,8 +207,8 @@ TEST(SaveGameE2E, ConfirmedLoads)
 
     WriteFile(inst.Path("base/scripts/c.lua"), "function CreateActors() CreateActor('sample_ground') end\n");
     RunOptions opt;
-    opt.timeoutMs = 40000;
-    opt.sigtermAfterMs = 6000;
+    opt.timeoutMs = 120000;
+    opt.sigtermAfterOutput = {"Game loaded\n", "tick\n"};
     r = RunEngine(inst, {"-anotherinstance", "+level", "c", "+load", "one"}, opt);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(InOrder(r.output, {"Game started\n", "Load the saved game?", "Loading game from: save/one.sav...\n",

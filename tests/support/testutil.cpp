@@ -199,7 +199,7 @@ static long NowMs()
     return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
 }
 
-RunResult FinishEngine(Process &p, int timeoutMs, int sigtermAfterMs)
+RunResult FinishEngine(Process &p, int timeoutMs, int sigtermAfterMs, const std::vector<std::string> &sigtermAfterOutput)
 {
     RunResult r;
     long start = NowMs();
@@ -209,6 +209,10 @@ RunResult FinishEngine(Process &p, int timeoutMs, int sigtermAfterMs)
     while (!exited) {
         long elapsed = NowMs() - start;
         if (sigtermAfterMs > 0 && !termSent && elapsed >= sigtermAfterMs) {
+            kill(p.pid, SIGTERM);
+            termSent = true;
+        }
+        if (!sigtermAfterOutput.empty() && !termSent && InOrder(r.output, sigtermAfterOutput)) {
             kill(p.pid, SIGTERM);
             termSent = true;
         }
@@ -259,7 +263,7 @@ RunResult FinishEngine(Process &p, int timeoutMs, int sigtermAfterMs)
 RunResult RunEngine(const Install &install, const std::vector<std::string> &args, const RunOptions &opt)
 {
     Process p = StartEngine(install, args, opt);
-    return FinishEngine(p, opt.timeoutMs, opt.sigtermAfterMs);
+    return FinishEngine(p, opt.timeoutMs, opt.sigtermAfterMs, opt.sigtermAfterOutput);
 }
 
 Xvfb::Xvfb()

@@ -37,6 +37,9 @@ struct RunOptions {
     std::vector<std::string> env; // extra "NAME=value" entries
     int timeoutMs = 30000;        // killed with SIGKILL after this
     int sigtermAfterMs = 0;       // when > 0, SIGTERM is sent after this many ms
+    // When not empty, SIGTERM is sent once these parts have appeared in the output in order:
+    // a slow machine then still gets to the lines the test waits for.
+    std::vector<std::string> sigtermAfterOutput;
     std::string stdinText;
     std::string cwd; // the folder it is started in; the installation's own when empty
 };
@@ -54,7 +57,8 @@ struct Process {
 };
 // Starts the engine without waiting; Finish collects its output and status.
 Process StartEngine(const Install &install, const std::vector<std::string> &args, const RunOptions &opt = {});
-RunResult FinishEngine(Process &p, int timeoutMs, int sigtermAfterMs = 0);
+RunResult FinishEngine(Process &p, int timeoutMs, int sigtermAfterMs = 0,
+                       const std::vector<std::string> &sigtermAfterOutput = {});
 
 // An X server of our own; Xvfb tells the display it took through -displayfd. On a loaded
 // machine a server now and then names a display that no client can reach: such a server is
