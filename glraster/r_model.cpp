@@ -91,7 +91,9 @@ static bool Mod_CheckFile(uint8_t *file, size_t length, const char *path, int lo
         at += K2M_LOD_HEADER_SIZE;
         lod.offset = at;
         // The draw takes only GL's primitive modes; anything else would stop the renderer later.
-        if (lod.vertexCount > K2M_MAX_LOD_VERTICES || lod.triangleCount > 0x7FFFFFFF ||
+        // No primitive without an index of its own: a larger count would only feed the
+        // frame's polygon counter past its range.
+        if (lod.vertexCount > K2M_MAX_LOD_VERTICES || lod.triangleCount > lod.indexCount ||
             lod.primitive > GL_POLYGON) {
             ri.Con_Printf("^3Bad header in model: \"%s\"\n", path);
             return false;

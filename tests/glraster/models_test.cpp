@@ -29,6 +29,7 @@ struct TLod {
     std::vector<TVertex> v;
     std::vector<uint16_t> idx;
     uint32_t primitive = GL_TRIANGLES;
+    int64_t triangles = -1; // the header's triangle count; -1: idx.size() / 3
 };
 
 const int kSum = 0x7FFFFFFF; // a total that is the sum over the LODs
@@ -88,7 +89,7 @@ std::string MakeK2M(const TFile &f)
     for (const TLod &l : f.lods) {
         Bytes lh, vb, ib;
         lh.u32(l.v.size());
-        lh.u32(l.idx.size() / 3);
+        lh.u32(l.triangles < 0 ? l.idx.size() / 3 : (uint32_t)l.triangles);
         lh.u32(l.idx.size());
         lh.u32(l.primitive);
         for (const TVertex &v : l.v)
@@ -142,6 +143,9 @@ TEST_F(Models, HostileFilesAreRefusedWholeAndTakeNoPoolSpace)
     big.v.resize(65537);
     TLod badMode = Lod(3);
     badMode.primitive = 0x1234;
+    // More primitives than indices: the frame's polygon counter would overflow on its draws.
+    TLod manyTriangles = Lod(3);
+    manyTriangles.triangles = 855638040;
     struct Case {
         const char *what;
         TFile file;
@@ -165,6 +169,7 @@ TEST_F(Models, HostileFilesAreRefusedWholeAndTakeNoPoolSpace)
         {"index block cut", [] { TFile f{{Lod(6)}}; f.cut = 1; return f; }(), "^3Bad header in model"},
         {"attachments", [] { TFile f{{Lod(3)}}; f.attachmentCount = 9; return f; }(), "^3Bad header in model"},
         {"primitive", TFile{{badMode}}, "^3Bad header in model"},
+        {"triangles beyond the indices", TFile{{manyTriangles}}, "^3Bad header in model"},
         {"vertex overflow in a LOD", [] { TFile f{{Lod(3)}}; f.totalVertices = 0; return f; }(),
          "^3Bad header in model"},
     };
