@@ -145,16 +145,19 @@ Cvar *Cvar_Find(const char *name)
     return nullptr;
 }
 
-// A name is one token of a config.cfg line: no blanks or control characters either, and short
-// enough that its line reads back.
+// A name is one token of a config.cfg line, read back whole by the tokenizer: no blanks,
+// control characters or bytes above 126, none of its one-character tokens, no comment start;
+// and short enough that its line reads back.
 static bool Cvar_IsValidName(const char *name)
 {
     if (!name[0] || strlen(name) > CVAR_MAX_NAME || !Cvar_IsValidString(name))
         return false;
     for (const unsigned char *c = (const unsigned char *)name; *c; c++)
-        if (*c <= ' ' || *c == 127)
+        if (*c <= ' ' || *c >= 127)
             return false;
-    return true;
+    char token[CMD_MAX_TOKEN];
+    const char *rest = Cmd_ParseToken(name, token);
+    return rest && !*rest && !strcmp(token, name);
 }
 
 static const char *Cvar_CheckName(const char *name)
