@@ -10,6 +10,21 @@ void Con_Print(const char *text);
 void Con_DrawConsole();
 void Con_RunConsole();
 void Con_SetForceOpen(bool on);
+// Drops every notify line.
+void Con_ClearNotify();
+// The view into the ring: back by rows, to the oldest row kept, to the newest.
+void Con_ScrollUp();
+void Con_ScrollDown();
+void Con_ScrollTop();
+void Con_ScrollBottom();
+// The bottom row shown and the row being written (equal when not scrolled back).
+int Con_DisplayRow();
+int Con_CurrentRow();
+// How far the console is open: 0 closed, 0.5 normal, 1 the whole screen.
+float Con_GetFraction();
+// The input line, as typed so far.
+struct Field;
+Field *Con_GetInputField();
 bool Con_IsVisible();
 bool Con_IsWaitingForKey();
 // The console's own resources (font, textures) are registered with the renderer.

@@ -50,7 +50,31 @@ static int Field_Length(const Field *field) {
   return (int)strnlen(field->buffer, sizeof(field->buffer) - 1);
 }
 
+// The first character shown stays where the text can fill the field: 0 to length - width.
+static void Field_ClampScroll(Field *field) {
+  int most = Field_Length(field) - field->width;
+  if (most < 0)
+    most = 0;
+  if (field->scroll > most)
+    field->scroll = most;
+  if (field->scroll < 0)
+    field->scroll = 0;
+}
+
+static void Field_EditKey(Field *field, int key);
+static void Field_EditChar(Field *field, int ch);
+
 void Field_KeyDown(Field *field, int key) {
+  Field_EditKey(field, key);
+  Field_ClampScroll(field);
+}
+
+void Field_CharEvent(Field *field, int ch) {
+  Field_EditChar(field, ch);
+  Field_ClampScroll(field);
+}
+
+static void Field_EditKey(Field *field, int key) {
   int length = Field_Length(field);
   bool shift = Key_IsDown(SHIFT);
   bool ctrl = Key_IsDown(CTRL);
@@ -87,17 +111,14 @@ void Field_KeyDown(Field *field, int key) {
   }
   if (key == END || (key == 'e' && ctrl)) {
     field->cursor = length;
-    // Drawing pulls the scroll back so that the text's end is at the right
-    // edge.
-    if (length > field->scroll)
-      field->scroll = length;
+    field->scroll = length - field->width;
     return;
   }
   if (key == INS)
     field_overstrike = !field_overstrike;
 }
 
-void Field_CharEvent(Field *field, int ch) {
+static void Field_EditChar(Field *field, int ch) {
   int length = Field_Length(field);
 
   switch (ch) {

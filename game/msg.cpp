@@ -195,6 +195,9 @@ bool MsgBox_ShowScript(int flags, const char *text, const char *onYes, const cha
 
 void MsgBox_Close()
 {
+    // With no box open there is no focus of its own to give back: a paused game stays paused.
+    if (!msgBox.open)
+        return;
     msgBox.yes = nullptr;
     msgBox.no = nullptr;
     Mem_FreeString(&msgBox.yesScript);

@@ -1,6 +1,7 @@
 // The main window: its class and creation, the window procedure that turns window messages
 // into engine events, activation, and the task-switch keys in full screen.
 #include "window.h"
+#include "host.h"
 #include "binding.h"
 #include "cmd.h"
 #include "console.h"
@@ -259,6 +260,14 @@ WindowHandle CreateMainWindow()
         Sys_Error("Failed to initialize OpenGL subsystem");
     }
 
+    // What the client library and the screen layer draw on: the real size of the window the
+    // renderer took, from the first window on and after every video restart.
+    int clientWidth = width, clientHeight = height;
+    if (Sys_GetClientSize(window, &clientWidth, &clientHeight)) {
+        screenInfo.size = sizeof(ScreenInfo);
+        screenInfo.width = clientWidth;
+        screenInfo.height = clientHeight;
+    }
     if (fullscreen) {
         Sys_SetForegroundWindow(window);
         Sys_SetFocus(window);

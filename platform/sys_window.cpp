@@ -199,6 +199,15 @@ void Sys_AdjustWindowRect(SysRect *rect, unsigned style, unsigned exStyle)
     (void)exStyle;
 }
 
+bool Sys_GetClientSize(uint32_t id, int *width, int *height)
+{
+    SDL_Window *window = Sys_SDLWindow(id);
+    if (!window)
+        return false;
+    SDL_GetWindowSize(window, width, height);
+    return true;
+}
+
 bool Sys_GetWindowRect(uint32_t id, SysRect *rect)
 {
     SDL_Window *window = Sys_SDLWindow(id);

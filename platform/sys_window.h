@@ -47,6 +47,8 @@ void Sys_ShowWindow(uint32_t window, int mode);
 void Sys_AdjustWindowRect(SysRect *rect, unsigned style, unsigned exStyle);
 // The outer rectangle in screen pixels.
 bool Sys_GetWindowRect(uint32_t window, SysRect *rect);
+// The drawable size of a window in pixels.
+bool Sys_GetClientSize(uint32_t window, int *width, int *height);
 // What a window was created with, so that it can be created again the same way.
 bool Sys_GetWindowInfo(uint32_t window, char *className, int classSize, char *title, int titleSize,
                        unsigned *style, unsigned *exStyle);

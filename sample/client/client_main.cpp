@@ -2,6 +2,7 @@
 #include "client_menu.h"
 #include "clientapi.h"
 #include "globalvars.h"
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,9 +12,37 @@ static ClientImports ci;
 static ScreenInfo screen;
 static int16_t hudFont = -1;
 
-// The engine's message box: {u8 flags, int32 length, text}. The sample game has no menus to
-// draw it in, so it goes to the console, where "mb_result 1" or "mb_result 0" answers it; in
-// batch mode it is answered at once with its default, yes.
+// The message box on screen: its text until Y or Enter (yes) or N or Escape (no) answers it.
+static char boxText[256];
+static bool boxOpen;
+
+static void HUD_AnswerBox(bool yes)
+{
+    boxOpen = false;
+    ci.Cmd_ServerCommand_f(yes ? "mb_result 1\n" : "mb_result 0\n");
+}
+
+static void HUD_DrawBox()
+{
+    if (!boxOpen || hudFont < 0 || !ci.RE_DrawString || !ci.RE_GetTextSize || !ci.RE_FillRect ||
+        !ci.RE_SetColorIndex)
+        return;
+    const char *answer = "Y / N";
+    float textWidth = 0, answerWidth = 0;
+    ci.RE_GetTextSize(boxText, false, hudFont, &textWidth, nullptr);
+    ci.RE_GetTextSize(answer, false, hudFont, &answerWidth, nullptr);
+    float width = (textWidth > answerWidth ? textWidth : answerWidth) + 40;
+    float x = (screen.width - width) / 2, y = screen.height / 2.0f - 40;
+    ci.RE_SetColorIndex(0, 0.8f);
+    ci.RE_FillRect(x, y, width, 80);
+    ci.RE_SetColorIndex(7, 1);
+    ci.RE_DrawString((screen.width - textWidth) / 2, y + 16, boxText, hudFont, nullptr, nullptr);
+    ci.RE_DrawString((screen.width - answerWidth) / 2, y + 48, answer, hudFont, nullptr, nullptr);
+}
+
+// The engine's message box: {u8 flags, int32 length, text}. Shown over the game and in the
+// console, where "mb_result 1" or "mb_result 0" also answers it; in batch mode it is answered
+// at once with its default, yes.
 static bool HUD_MsgBox(int size, const uint8_t *data)
 {
     if (size < 5)
@@ -25,9 +54,11 @@ static bool HUD_MsgBox(int size, const uint8_t *data)
     size_t n = length < sizeof(text) - 1 ? length : sizeof(text) - 1;
     memcpy(text, data + 5, n);
     text[n] = 0;
-    ci.Con_Printf("%s (mb_result 1 or 0)\n", ci.LOCAL_Translate(text));
+    snprintf(boxText, sizeof(boxText), "%s", ci.LOCAL_Translate(text));
+    ci.Con_Printf("%s (mb_result 1 or 0)\n", boxText);
+    boxOpen = true;
     if (getenv("DRAVIKON_BATCH"))
-        ci.Cmd_ServerCommand_f("mb_result 1\n");
+        HUD_AnswerBox(true);
     return true;
 }
 
@@ -62,6 +93,7 @@ CLIENT_EXPORT void HUD_Register(int) {}
 CLIENT_EXPORT void HUD_Draw(float frametime, int focus)
 {
     Menu_Draw(frametime);
+    HUD_DrawBox();
     if (focus != FOCUS_PAUSED || hudFont < 0 || !ci.RE_DrawString || !ci.RE_GetTextSize)
         return;
     const char *text = ci.LOCAL_Translate("#HUD_Paused");
@@ -97,5 +129,13 @@ CLIENT_EXPORT bool HUD_MouseMove(int x, int y)
 
 CLIENT_EXPORT bool HUD_KeyPress(int x, int y, int key)
 {
+    if (boxOpen) {
+        // Enter 13, Escape 27 in the engine's key numbers.
+        if (key == 'y' || key == 13)
+            HUD_AnswerBox(true);
+        else if (key == 'n' || key == 27)
+            HUD_AnswerBox(false);
+        return true;
+    }
     return Menu_KeyPress(x, y, key);
 }

@@ -240,6 +240,27 @@ TEST_F(MsgFixture, BoxSendsAndTakesTheFocus)
     EXPECT_EQ(callbacks.size(), 1u);
 }
 
+// With no box open there is nothing to answer: a paused game stays paused, a menu keeps its focus.
+TEST_F(MsgFixture, NoBoxLeavesTheFocusAlone)
+{
+    struct Case {
+        int focus, savedFocus;
+    } cases[] = {{FOCUS_PAUSED, FOCUS_GAME}, {FOCUS_UI, FOCUS_GAME_PARTIAL}};
+    for (const Case &c : cases) {
+        for (const char *line : {"mb_result 1\n", "mb_result 0\n", "mb_result\n", (const char *)nullptr}) {
+            gv.focus = c.focus;
+            gv.savedFocus = c.savedFocus;
+            if (line)
+                Run(line);
+            else
+                MsgBox_Close();
+            EXPECT_EQ(gv.focus, c.focus) << (line ? line : "MsgBox_Close");
+            EXPECT_EQ(gv.savedFocus, c.savedFocus) << (line ? line : "MsgBox_Close");
+        }
+    }
+    EXPECT_TRUE(callbacks.empty());
+}
+
 TEST_F(MsgFixture, ResultRunsTheChosenSide)
 {
     struct Case {
