@@ -130,6 +130,18 @@ static void SCR_DrawIntro()
     }
 }
 
+// A level that runs while the intro plays was asked for by the player (on the command line or in
+// the console): the intro gives way at once, without its logo, and startup.cfg still runs once.
+static void SCR_EndIntroForLevel()
+{
+    // Only a fade the intro started is taken back; a level's own fade stays.
+    if (scrStage != 0)
+        SCR_SetFade(0, 0, 0, false);
+    scrStage = 999;
+    scrStageEnd = scrNextStage = scrFadeTime = 0;
+    SCR_DrawIntro();
+}
+
 static void SCR_DrawFps()
 {
     const RendererExports &re = rendererExports;
@@ -159,7 +171,9 @@ void SCR_Draw()
         re.RE_DrawPic((float)(in_cursorX - 32), (float)(in_cursorY - 32), 64, 64, false, false, scrCursor);
     }
     Con_DrawConsole();
-    if (scrIntro) {
+    if (scrIntro && host.levelRunning) {
+        SCR_EndIntroForLevel();
+    } else if (scrIntro) {
         SCR_DrawIntro();
         if (re.RE_DrawFade)
             re.RE_DrawFade();

@@ -487,6 +487,37 @@ TEST_F(ConsoleDraw, IntroTimeline)
     Run("");
     EXPECT_EQ(recCalls, std::vector<std::string>{"exec|startup.cfg"});
     EXPECT_FALSE(SCR_SkipIntro());
+
+    // A level that runs (started on the command line or in the console) ends the intro at once:
+    // no logo, no fade of the intro's own, unless one was already under way; startup.cfg once.
+    struct LevelCase {
+        float startedAt;
+        std::vector<std::string> fades;
+    } levelCases[] = {{0, {}}, {3, {"fade 0 0 0 0 0 0 0"}}};
+    for (const LevelCase &c : levelCases) {
+        SCR_StartIntro();
+        for (float t = 0; t < c.startedAt; t += 1) {
+            gv.time = t;
+            SCR_Draw();
+        }
+        host.levelRunning = true;
+        gv.time = c.startedAt;
+        calls.clear();
+        SCR_Draw();
+        std::vector<std::string> fades;
+        for (const std::string &call : calls) {
+            EXPECT_NE(call.rfind(logo, 0), 0u) << c.startedAt;
+            EXPECT_NE(call, "drawfade") << c.startedAt;
+            if (call.rfind("fade ", 0) == 0)
+                fades.push_back(call);
+        }
+        EXPECT_EQ(fades, c.fades) << c.startedAt;
+        EXPECT_FALSE(SCR_IntroRunning()) << c.startedAt;
+        recCalls.clear();
+        Run("");
+        EXPECT_EQ(recCalls, std::vector<std::string>{"exec|startup.cfg"}) << c.startedAt;
+        host.levelRunning = false;
+    }
 }
 
 // Four frame durations averaged; the time scale the durations carry is taken out again.

@@ -103,8 +103,9 @@ TEST(HostE2E, ChangeLevelTravelsPublishesAndAutosaves)
 {
     Install inst;
     AddScript(inst, "a", LevelScript("a", "changelevel b"));
-    // After the failed change level b goes on for 30 frames, then quits.
-    AddScript(inst, "b", LevelScript("b", "level nosuch; wait 30; quit", 1.0f));
+    // After the failed change level b goes on for 30 frames, then quits. The autosave waits until
+    // the loading picture has faded out (two seconds), so the failed change comes after it.
+    AddScript(inst, "b", LevelScript("b", "level nosuch; wait 30; quit", 2.5f));
     RunResult r = RunLevel(inst, {"+level", "a"});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(InOrder(r.output, {"Game started\n", "PreTravel a\n", "sample game: leaving a\n", "CreateWorld b\n",

@@ -30,6 +30,12 @@ int16_t Rec_RegisterTexture(const char *name, int flags)
     return (int16_t)nextHandle++;
 }
 
+int16_t Rec_RegisterFont(const char *name)
+{
+    reCalls.push_back("font " + std::string(name));
+    return (int16_t)nextHandle++;
+}
+
 int16_t Rec_RegisterModel(const char *name)
 {
     reCalls.push_back("model " + std::string(name));
@@ -104,6 +110,7 @@ class HostTest : public CmdFixture {
         ED_Init();
         memset(&rendererExports, 0, sizeof(rendererExports));
         rendererExports.RegisterTexture = Rec_RegisterTexture;
+        rendererExports.RegisterFont = Rec_RegisterFont;
         rendererExports.RE_RegisterModel = Rec_RegisterModel;
         rendererExports.RE_RegisterSky = Rec_RegisterSky;
         rendererExports.RE_RegisterWorld = Rec_RegisterWorld;
@@ -299,8 +306,15 @@ TEST_F(HostTest, RegistersGlobals)
         // No frame before the console's resources exist; 0 stays 0 after them.
         EXPECT_EQ(progressFrames, c.frames);
         EXPECT_EQ(Con_GetLoadingProgress(), -1);
-        EXPECT_EQ(reCalls, (std::vector<std::string>{"begin global", "tex console/console 0", "tex console/console2 0",
-                                                     reCalls.size() > 3 ? reCalls[3] : "", "end"}));
+        // The console's textures with one of its start-up pictures, then the screen layer's cursor
+        // and logo (the logo with image gamma only).
+        EXPECT_EQ(reCalls, (std::vector<std::string>{"begin global", "font console/console_font",
+                                                     "tex console/console 0", "tex console/console2 0",
+                                                     reCalls.size() > 4 ? reCalls[4] : "", "font gameui/screen_font",
+                                                     "tex gameui/cursor 0", "tex gameui/tamsel_logo 128", "end"}));
+        ASSERT_GT(reCalls.size(), 4u);
+        EXPECT_EQ(reCalls[4].rfind("tex console/startup", 0), 0u) << reCalls[4];
+        EXPECT_EQ(reCalls[4].substr(reCalls[4].size() - 4), " 192") << reCalls[4];
         EXPECT_TRUE(Con_IsOpen());
         EXPECT_TRUE(host.resourcesRegistered);
     }

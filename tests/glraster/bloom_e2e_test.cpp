@@ -29,6 +29,8 @@ int LargestRise(const std::string &off, const std::string &on, Box b)
     return rise;
 }
 
+// Shot after 2.5 s: the loading picture of a level of type 1 fades out at "con_menufadespeed"
+// (0.5 a second) over the first two.
 const char *kLevel =
     "function CreateWorld()\n"
     "  local w = world() w.levelType = 1\n"
@@ -44,7 +46,7 @@ const char *kLevel =
     "function InitState() CallFunction('Tick', 0) end\n"
     "function Tick()\n"
     "  local done = cvar('t_shot')\n"
-    "  if globalvars().time > 1 and done.integer == 0 then done.integer = 1 ConsoleCommand('screenshot; quit') end\n"
+    "  if globalvars().time > 2.5 and done.integer == 0 then done.integer = 1 ConsoleCommand('screenshot; quit') end\n"
     "  CallFunction('Tick', 0)\n"
     "end\n";
 

@@ -8,13 +8,15 @@ using namespace testutil;
 
 namespace {
 
+// Shot after 2.5 s: the loading picture of a level of type 1 fades out at "con_menufadespeed"
+// (0.5 a second) over the first two.
 const char *kLevel =
     "function CreateWorld() local w = world() w.levelType = 1 end\n"
     "function CreateActors() local f = CreateActor('sample_fire') f.origin = vector(150, 0, -40) end\n"
     "function InitState() CallFunction('Tick', 0) end\n"
     "function Tick()\n"
     "  local done = cvar('t_shot')\n"
-    "  if globalvars().time > 1.5 and done.integer == 0 then done.integer = 1 ConsoleCommand('screenshot; quit') end\n"
+    "  if globalvars().time > 2.5 and done.integer == 0 then done.integer = 1 ConsoleCommand('screenshot; quit') end\n"
     "  CallFunction('Tick', 0)\n"
     "end\n";
 

@@ -116,7 +116,10 @@ TEST(GlrasterE2E, FramesRunWithTheGLErrorCheckArmed)
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output.find("GL error in"), std::string::npos) << r.output;
     EXPECT_GE(CountOf(r.output, "Backend: 4.00 kb ("), 5u) << r.output;
-    EXPECT_GE(CountOf(r.output, "EndFrame: 0 polys - 0 draw calls [frame time "), 5u) << r.output;
+    // With no level the frames hold the screen layer alone: the start-up picture and the
+    // frame-rate counter.
+    EXPECT_GE(CountOf(r.output, "EndFrame: "), 5u) << r.output;
+    EXPECT_EQ(CountOf(r.output, "EndFrame: 0 polys"), 0u) << r.output;
 }
 
 // "screenshot" writes the window as a 24-bit TGA, numbered after the shots already there.

@@ -19,6 +19,8 @@ Rgb PixelAt(const std::string &tga, int width, int height, int x, int y)
     return {(unsigned char)tga[at + 2], (unsigned char)tga[at + 1], (unsigned char)tga[at]};
 }
 
+// Shot after 2.5 s: the loading picture of a level of type 1 fades out at "con_menufadespeed"
+// (0.5 a second) over the first two.
 const char *kLevel =
     "function CreateWorld()\n"
     "  local w = world() w.levelType = 1\n"
@@ -34,7 +36,7 @@ const char *kLevel =
     "function InitState() CallFunction('Tick', 0) end\n"
     "function Tick()\n"
     "  local done = cvar('t_shot')\n"
-    "  if globalvars().time > 1 and done.integer == 0 then done.integer = 1 ConsoleCommand('screenshot; quit') end\n"
+    "  if globalvars().time > 2.5 and done.integer == 0 then done.integer = 1 ConsoleCommand('screenshot; quit') end\n"
     "  CallFunction('Tick', 0)\n"
     "end\n";
 
