@@ -528,18 +528,27 @@ void R_DrawShadowReceivers()
 {
     if (!R_EdictPassesOn())
         return;
+    // The maps are in landscape-relative space; the receivers' positions are world positions.
+    // Every unit the receiver pass projects through (as Mod_DrawModelShadowReceiver counts them)
+    // takes the offset once.
     float centre[2];
     R_World_GetCentre(centre);
-    glMatrixMode(GL_TEXTURE);
-    glPushMatrix();
-    glTranslatef(-centre[0], -centre[1], 0);
+    const int units = r_shadows->integer > 1 && glCaps.textureUnits >= 2 ? 2 : 1;
+    for (int u = units - 1; u >= 0; u--) {
+        GL_SetTextureUnit(u);
+        glMatrixMode(GL_TEXTURE);
+        glPushMatrix();
+        glTranslatef(-centre[0], -centre[1], 0);
+    }
     glMatrixMode(GL_MODELVIEW);
     for (int i = 0; i < r_edictCount; i++)
         if (R_Receiver(r_edicts[i]))
             R_Edict_DrawModelShadowReceive(r_edicts[i]);
-    GL_SetTextureUnit(0);
-    glMatrixMode(GL_TEXTURE);
-    glPopMatrix();
+    for (int u = units - 1; u >= 0; u--) {
+        GL_SetTextureUnit(u);
+        glMatrixMode(GL_TEXTURE);
+        glPopMatrix();
+    }
     glMatrixMode(GL_MODELVIEW);
 }
 

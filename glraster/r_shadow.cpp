@@ -22,6 +22,7 @@
 static RenderTarget *shadow_static, *shadow_dynamic;
 static bool shadow_staticOk, shadow_dynamicOk;
 static bool shadow_dynamicFailed; // not tried again until the targets are made anew
+static bool shadow_dynamicDrawn;  // the dynamic map holds casters of an earlier frame
 static float shadow_lastLight[3];
 static double shadow_projection[16], shadow_lightView[16];
 static float shadow_color[4];
@@ -89,6 +90,7 @@ static void Shadow_CreateDynamic()
         !Shadow_Create(&shadow_dynamic, Shadow_Size(), "^3Failed to create dynamic shadow render target\n"))
         shadow_dynamicFailed = true;
     shadow_dynamicOk = shadow_dynamic != nullptr;
+    shadow_dynamicDrawn = false;
 }
 
 void R_Shadow_CreateTargets()
@@ -189,8 +191,16 @@ void R_Shadow_RenderMaps()
         ri.debug_printf("Updating static shadow map\n");
         Shadow_RenderMap(shadow_static, Shadow_StaticCasters, "R_RenderStaticShadowmap");
     }
-    if (r_shadows->integer >= 2 && shadow_dynamicOk && R_CountDynamicShadowCasters())
-        Shadow_RenderMap(shadow_dynamic, R_DrawDynamicShadowCasters, "R_RenderDynamicShadowmap");
+    if (r_shadows->integer >= 2 && shadow_dynamicOk) {
+        if (R_CountDynamicShadowCasters()) {
+            Shadow_RenderMap(shadow_dynamic, R_DrawDynamicShadowCasters, "R_RenderDynamicShadowmap");
+            shadow_dynamicDrawn = true;
+        } else if (shadow_dynamicDrawn) {
+            // The last casters left the view: their shadows must not stay frozen where they were.
+            Shadow_RenderMap(shadow_dynamic, [] {}, "R_RenderDynamicShadowmap");
+            shadow_dynamicDrawn = false;
+        }
+    }
 }
 
 // bias x projection x light view, on the current unit's texture matrix.
@@ -225,19 +235,6 @@ static void Shadow_ReleaseUnit(int unit, RenderTarget *t)
     glDisable(GL_TEXTURE_2D);
 }
 
-// Model receivers project their world positions: the maps are in landscape-relative space.
-static void Shadow_ReceiversCentre(int units)
-{
-    float centre[2];
-    R_World_GetCentre(centre);
-    for (int u = units - 1; u >= 0; u--) {
-        GL_SetTextureUnit(u);
-        glMatrixMode(GL_TEXTURE);
-        glTranslatef(-centre[0], -centre[1], 0);
-        glMatrixMode(GL_MODELVIEW);
-    }
-}
-
 void R_Shadow_Project()
 {
     if (!R_World_IsLoaded() && !R_CountShadowReceivers())
@@ -259,8 +256,7 @@ void R_Shadow_Project()
     const int units = two ? 2 : 1;
     if (r_drawWorld->integer && R_World_IsLoaded())
         R_World_DrawTerrainPositions(units);
-    Shadow_ReceiversCentre(units);
-    R_DrawShadowReceivers();
+    R_DrawShadowReceivers(); // they subtract the landscape centre themselves
     if (two)
         Shadow_ReleaseUnit(1, shadow_static);
     Shadow_ReleaseUnit(0, two ? shadow_dynamic : shadow_static);
