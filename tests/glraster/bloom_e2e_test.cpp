@@ -57,8 +57,9 @@ std::string Shot(const char *bloom)
     RunOptions opt;
     opt.timeoutMs = 40000;
     RunResult r = RunEngine(install,
-                            {"-log", "+r_displayWidth", "320", "+r_displayHeight", "240", "+r_bloom", bloom,
-                             "+level", "glow"},
+                            // The frame-rate counter's digits differ from shot to shot.
+                            {"-log", "+r_displayWidth", "320", "+r_displayHeight", "240", "+scr_drawfps", "0",
+                             "+r_bloom", bloom, "+level", "glow"},
                             opt);
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output.find("Bloom buffer size: 64 x 64\n") != std::string::npos, bloom[0] == '1') << r.output;
