@@ -1,0 +1,119 @@
+// The wrapping GL dispatch. The program exports these functions (see the dynamic list), so the
+// renderer library loaded at run time binds to them before the GL library; each finds the
+// driver's own entry point behind it. Extension entry points fetched by name are handed out
+// through the same wrappers.
+#define GL_GLEXT_PROTOTYPES 1
+#include "bench_gl.h"
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <SDL2/SDL.h>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <dlfcn.h>
+#include <unistd.h>
+
+BenchGLState benchGL;
+BenchSleeps benchSleeps;
+void (*benchSwapHook)();
+
+uint64_t Bench_Nanos()
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (uint64_t)t.tv_sec * 1000000000ull + (uint64_t)t.tv_nsec;
+}
+
+double Bench_ClockCost()
+{
+    const int n = 200000;
+    uint64_t start = Bench_Nanos();
+    volatile uint64_t sink = 0;
+    for (int i = 0; i < n; i++)
+        sink += Bench_Nanos();
+    return (double)(Bench_Nanos() - start) / n;
+}
+
+typedef void *(*BenchGetProc)(const char *);
+static BenchGetProc BenchGL_RealGetProc()
+{
+    static BenchGetProc real = (BenchGetProc)dlsym(RTLD_NEXT, "SDL_GL_GetProcAddress");
+    return real;
+}
+
+static void *BenchGL_Resolve(const char *name)
+{
+    if (void *p = dlsym(RTLD_NEXT, name))
+        return p;
+    return BenchGL_RealGetProc() ? BenchGL_RealGetProc()(name) : nullptr;
+}
+
+[[maybe_unused]] static uint64_t BenchGL_NullResult(const char *)
+{
+    return 0;
+}
+
+static inline uint64_t BenchGL_Enter()
+{
+    return Bench_Nanos();
+}
+
+static inline void BenchGL_Leave(uint64_t t0)
+{
+    benchGL.glNanos += Bench_Nanos() - t0;
+    benchGL.calls++;
+}
+
+struct BenchGLEntry {
+    const char *name;
+    void *wrapper;
+};
+
+#include "bench_glwrap.inc"
+
+extern "C" void *SDL_GL_GetProcAddress(const char *name)
+{
+    void *p = BenchGL_RealGetProc() ? BenchGL_RealGetProc()(name) : nullptr;
+    if (!p || !name)
+        return p;
+    for (const BenchGLEntry &e : benchGLEntries)
+        if (!strcmp(e.name, name))
+            return e.wrapper;
+    return p;
+}
+
+extern "C" void SDL_GL_SwapWindow(SDL_Window *window)
+{
+    typedef void (*Swap)(SDL_Window *);
+    static Swap real = (Swap)dlsym(RTLD_NEXT, "SDL_GL_SwapWindow");
+    if (benchSwapHook)
+        benchSwapHook();
+    if (benchGL.nullDispatch) {
+        benchGL.nullCalls++;
+        return;
+    }
+    uint64_t t0 = BenchGL_Enter();
+    real(window);
+    BenchGL_Leave(t0);
+}
+
+// The start-up figure leaves out the start-up's own pad and the processor-speed probe, the
+// only sleeps of 10 ms or more before the first frame.
+extern "C" int nanosleep(const struct timespec *req, struct timespec *rem)
+{
+    typedef int (*Sleep)(const struct timespec *, struct timespec *);
+    static Sleep real = (Sleep)dlsym(RTLD_NEXT, "nanosleep");
+    // Only the main thread's: the audio and driver threads sleep too.
+    static pid_t mainThread = getpid();
+    if (gettid() != mainThread)
+        return real(req, rem);
+    uint64_t t0 = Bench_Nanos();
+    int r = real(req, rem);
+    uint64_t took = Bench_Nanos() - t0;
+    benchSleeps.allNanos += took;
+    if (req && (req->tv_sec > 0 || req->tv_nsec >= 10000000L)) {
+        benchSleeps.longNanos += took;
+        benchSleeps.longCount++;
+    }
+    return r;
+}

@@ -1,0 +1,354 @@
+// The benchmarks that need only parts of the engine: the mixer on the test audio device, and
+// the loaders of textures, models, landscapes and sound effects against the raw read of the
+// same files through the same file system. The renderer's modules run on an offscreen window.
+#include "bench_gl.h"
+#include "bench_micro.h"
+#include "cmd.h"
+#include "console.h"
+#include "cvars.h"
+#include "engine.h"
+#include "filesystem.h"
+#include "host.h"
+#include "input.h"
+#include "keys.h"
+#include "mem.h"
+#include "platform.h"
+#include "r_handles.h"
+#include "r_main.h"
+#include "r_model.h"
+#include "r_textures.h"
+#include "r_world.h"
+#include "rendererapi.h"
+#include "snd_local.h"
+#include "snd_main.h"
+#include "sys_audio.h"
+#include "sys_main.h"
+#include "system.h"
+#include <GL/gl.h>
+#include <SDL2/SDL.h>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <map>
+#include <string>
+#include <vector>
+
+void debug_printf(const char *fmt, ...);
+
+std::map<std::string, double> benchFigures;
+static std::string gameFolder;
+static int soundClock = 1000;
+
+static int Bench_SoundClock()
+{
+    return soundClock;
+}
+
+static void Bench_WriteFile(const std::string &path, const std::string &bytes)
+{
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f || fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
+        abort();
+    fclose(f);
+}
+
+// A mono 16-bit WAV at 44.1 kHz: a tone with a little noise, so nothing is silent.
+static std::string Bench_Wav(int seconds, int hz)
+{
+    int frames = 44100 * seconds;
+    std::string b;
+    auto u16 = [&](uint32_t v) { b.push_back(char(v & 0xFF)); b.push_back(char((v >> 8) & 0xFF)); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+    b += "RIFF";
+    u32(36 + frames * 2);
+    b += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(44100);
+    u32(88200);
+    u16(2);
+    u16(16);
+    b += "data";
+    u32(frames * 2);
+    uint32_t noise = 1;
+    for (int i = 0; i < frames; i++) {
+        noise = noise * 1103515245u + 12345u;
+        double v = sin(i * 2.0 * M_PI * hz / 44100.0) * 8000 + (int)((noise >> 16) & 1023) - 512;
+        u16((uint16_t)(int16_t)v);
+    }
+    return b;
+}
+
+static RendererImports imports;
+static RendererExports exports;
+
+void Bench_StartParts(const char *install)
+{
+    gameFolder = std::string(install) + "/base";
+    Sys_SetInstallDirectory(install);
+    gv.argc = 0;
+    gv.argv = nullptr;
+    if (!Sys_InitFileSystem())
+        abort();
+    Cvar_Init();
+    Cmd_Init();
+    Key_Init();
+
+    mkdir((gameFolder + "/sound/bench").c_str(), 0755);
+    Bench_WriteFile(gameFolder + "/sound/bench/once.wav", Bench_Wav(11, 440));
+    Bench_WriteFile(gameFolder + "/sound/bench/loop.wav", Bench_Wav(3, 330));
+    Sys_AudioUseTestDevice(true, 2);
+    S_SetTimeSource(Bench_SoundClock);
+    S_PreInit();
+    Cvar_Set2("s_khz", "44", false);
+    S_Init();
+    // As the engine has them: time at its normal pace, the window active.
+    gv.timeScale = 1.0f;
+    S_AppActivate(true);
+    S_Unmute();
+
+    imports.size = sizeof(imports);
+    imports.Sys_Error = Sys_Error;
+    imports.Mem_Alloc = Mem_Alloc;
+    imports.Mem_Realloc = Mem_Realloc;
+    imports.Mem_Free = Mem_Free;
+    imports.Mem_CopyString = Mem_CopyString;
+    imports.Mem_FreeString = Mem_FreeString;
+    imports.Con_Printf = Con_Printf;
+    imports.debug_printf = debug_printf;
+    imports.Con_PrintfNoRedraw = Con_PrintfNoRedraw;
+    imports.Sys_GetTime = Sys_GetTime;
+    imports.Cvar_Register = Cvar_Register;
+    imports.Cvar_ForceSet = Cvar_ForceSet;
+    imports.Cvar_ForceSetInteger = Cvar_ForceSetInteger;
+    imports.Cvar_GetValue = Cvar_GetValue;
+    imports.Cvar_GetInteger = Cvar_GetInteger;
+    imports.Cvar_GetString = Cvar_GetString;
+    imports.Cvar_Find = Cvar_Find;
+    imports.Cmd_RegisterForDll = Cmd_RegisterForDll;
+    imports.IN_GetCursorPos = IN_GetCursorPos;
+    imports.Sys_GetResourceData = Sys_GetResourceData;
+    if (Initialize(&imports, &exports, &worldDesc) != 1)
+        abort();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        abort();
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_Window *w = SDL_CreateWindow("Dravikon", 0, 0, 64, 64, SDL_WINDOW_OPENGL);
+    if (!w)
+        abort();
+    Cvar_ForceSet("r_hwnd", std::to_string(SDL_GetWindowID(w)).c_str());
+    Cvar_ForceSet("r_displayWidth", "64");
+    Cvar_ForceSet("r_displayHeight", "64");
+    Cvar_ForceSet("r_fsaaSamples", "0");
+    Cvar_ForceSet("r_fullscreen", "0");
+    if (!RE_Init())
+        abort();
+    // Loaders run inside a registration, as the engine calls them.
+    RE_BeginRegistration(true);
+}
+
+// 64 one-shot and 64 looping channels, each at a place of its own around the listener,
+// mixed as the engine's frames would: 10 ms of clock and device cursor, then an update.
+static void BM_Mixer(benchmark::State &state)
+{
+    S_StartRegistration();
+    SoundHandle once = S_RegisterSound("bench/once.wav");
+    S_RegisterSound("bench/loop.wav");
+    S_FinishRegistration();
+    const float listener[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    double painted = 0, seconds = 0;
+    int loops = 0;
+    for (auto _ : state) {
+        // Stopping mutes, as at a level change; the level's start makes it audible again.
+        S_StopAllSounds();
+        S_Unmute();
+        S_SetListener(0, listener);
+        for (int i = 0; i < 64; i++) {
+            float a = (float)i * 0.098f;
+            const float at[3] = {cosf(a) * 200, sinf(a) * 200, 0};
+            S_StartSound(at, 1 + i, 1, 1.0f, 1.0f, 1.0f, once);
+            const float loopAt[3] = {cosf(a) * 300, sinf(a) * 300, 50};
+            S_UpdateActorPosition(100 + i, loopAt);
+        }
+        int start = s_paintedtime;
+        uint64_t t0 = Bench_Nanos();
+        for (int step = 0; step < 1000; step++) {
+            soundClock += 10;
+            Sys_TestAudioAdvance(441 * 4);
+            S_ClearLoopingSounds(false);
+            for (int i = 0; i < 64; i++)
+                S_AddLoopingSound(100 + i, 1.0f, 1.0f, 1.0f, "bench/loop.wav");
+            S_SetListener(0, listener);
+            S_Update();
+        }
+        double took = (double)(Bench_Nanos() - t0) * 1e-9;
+        painted += (double)(s_paintedtime - start);
+        seconds += took;
+        state.SetIterationTime(took);
+        loops = s_numLoopChannels;
+    }
+    S_StopAllSounds();
+    double audio = painted / (double)dma.speed;
+    state.counters["realtime_x"] = audio / seconds;
+    benchFigures["mixer_realtime_x"] = audio / seconds;
+    benchFigures["mixer_audio_s"] = audio / (double)state.iterations();
+    benchFigures["mixer_speed"] = dma.speed;
+    benchFigures["mixer_loop_channels"] = loops;
+}
+BENCHMARK(BM_Mixer)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The sample files of a folder with an extension, as paths inside the game folder.
+static void Bench_ListFiles(const std::string &rel, const char *ext, std::vector<std::string> &out)
+{
+    DIR *d = opendir((gameFolder + "/" + rel).c_str());
+    if (!d)
+        return;
+    while (dirent *e = readdir(d)) {
+        std::string name = e->d_name;
+        // Music streams and the mixer's own sounds are not sample effects.
+        if (name == "." || name == ".." || name == "music" || name == "bench")
+            continue;
+        std::string path = rel + "/" + name;
+        if (e->d_type == DT_DIR)
+            Bench_ListFiles(path, ext, out);
+        else if (name.size() > strlen(ext) && name.compare(name.size() - strlen(ext), strlen(ext), ext) == 0)
+            out.push_back(path);
+    }
+    closedir(d);
+}
+
+// The raw read: the same files through the same file system into memory.
+static double Bench_RawRead(const std::vector<std::string> &files, size_t *bytes)
+{
+    *bytes = 0;
+    uint64_t t0 = Bench_Nanos();
+    for (const std::string &f : files) {
+        int length = 0;
+        void *data = FS_LoadFile(f.c_str(), &length);
+        if (!data)
+            abort();
+        *bytes += (size_t)length;
+        benchmark::DoNotOptimize(data);
+        FS_FreeFile(data);
+    }
+    return (double)(Bench_Nanos() - t0);
+}
+
+// The name a loader takes: the path inside its folder, without the extension.
+static std::string Bench_LoaderName(const std::string &path, const char *folder)
+{
+    std::string n = path.substr(strlen(folder) + 1);
+    return n.substr(0, n.rfind('.'));
+}
+
+enum { LOAD_K2T, LOAD_K2M, LOAD_K2L, LOAD_WAV, LOAD_OGG };
+static const struct {
+    const char *figure, *folder, *ext;
+} loaders[] = {
+    {"k2t", "textures", ".k2t"}, {"k2m", "models", ".k2m"}, {"k2l", "landscape", ".k2l"},
+    {"wav", "sound", ".wav"},    {"ogg", "sound", ".ogg"},
+};
+
+// One load of every file: the time outside the driver (texture uploads are the driver's).
+static double Bench_LoadAll(int kind, const std::vector<std::string> &files, double *audioSeconds)
+{
+    double own = 0;
+    for (const std::string &f : files) {
+        uint64_t gl0 = benchGL.glNanos;
+        uint64_t t0 = Bench_Nanos();
+        // The time since t0 less the driver's share of it.
+        auto took = [&]() { return (double)(Bench_Nanos() - t0) - (double)(benchGL.glNanos - gl0); };
+        switch (kind) {
+        case LOAD_K2T: {
+            re_texture_t texture;
+            memset(&texture, 0, sizeof(texture));
+            int gw = 0, gh = 0;
+            bool ok = R_LoadTexture(Bench_LoaderName(f, "textures").c_str(), &texture, TEX_MIPMAP, &gw, &gh);
+            own += took();
+            if (!ok)
+                abort();
+            for (int i = 0; i < texture.frameCount; i++)
+                glDeleteTextures(1, &texture.frames[i]);
+            Mem_Free(texture.frames);
+            Mem_FreeString(&texture.name);
+            break;
+        }
+        case LOAD_K2M: {
+            re_model_t model;
+            memset(&model, 0, sizeof(model));
+            bool ok = Mod_LoadModel(Bench_LoaderName(f, "models").c_str(), &model);
+            own += took();
+            if (!ok)
+                abort();
+            Mod_FreeModel(&model);
+            break;
+        }
+        case LOAD_K2L: {
+            const uint16_t none[3] = {0xFFFF, 0xFFFF, 0xFFFF};
+            float mins[3] = {0, 0, 0}, maxs[3] = {0, 0, 0};
+            RE_RegisterWorld(Bench_LoaderName(f, "landscape").c_str(), none, none, 0, none, mins, maxs);
+            own += took();
+            if (!r_world.loaded)
+                abort();
+            break;
+        }
+        default: {
+            Sound sound;
+            memset(&sound, 0, sizeof(sound));
+            sound.marker = SND_MARKER;
+            std::string name = f.substr(strlen("sound/"));
+            sound.name = &name[0];
+            bool ok = S_LoadSound(&sound);
+            own += took();
+            if (!ok)
+                abort();
+            *audioSeconds += (double)sound.length / (double)dma.speed;
+            SR_FreeChain(&sound);
+            break;
+        }
+        }
+    }
+    return own;
+}
+
+static void BM_Loader(benchmark::State &state)
+{
+    int kind = (int)state.range(0);
+    std::vector<std::string> files;
+    Bench_ListFiles(loaders[kind].folder, loaders[kind].ext, files);
+    if (files.empty()) {
+        state.SkipWithError("no sample files");
+        return;
+    }
+    double raw = 0, load = 0, audio = 0;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        raw += Bench_RawRead(files, &bytes);
+        double a = 0;
+        double t = Bench_LoadAll(kind, files, &a);
+        load += t;
+        audio += a;
+        state.SetIterationTime(t * 1e-9);
+    }
+    std::string name = loaders[kind].figure;
+    state.SetLabel(name + ", " + std::to_string(files.size()) + " files, " + std::to_string(bytes) + " bytes");
+    benchFigures["load_" + name + "_ratio"] = raw / load;
+    benchFigures["load_" + name + "_files"] = (double)files.size();
+    benchFigures["load_" + name + "_bytes"] = (double)bytes;
+    benchFigures["load_" + name + "_us"] = load / 1e3 / (double)state.iterations();
+    benchFigures["load_" + name + "_raw_us"] = raw / 1e3 / (double)state.iterations();
+    if (kind == LOAD_OGG)
+        benchFigures["load_ogg_realtime_x"] = audio / (load * 1e-9);
+    state.counters["raw_fraction"] = raw / load;
+}
+BENCHMARK(BM_Loader)->DenseRange(LOAD_K2T, LOAD_OGG)->UseManualTime()->Unit(benchmark::kMicrosecond);
