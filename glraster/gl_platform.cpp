@@ -20,6 +20,9 @@ struct glwPbuffer {
     glwDevice dc;
     GLuint fbo, colorTexture, depthBuffer;
     int width, height;
+    GLenum target;  // of the colour texture: GL_TEXTURE_1D, GL_TEXTURE_2D or GL_TEXTURE_CUBE_MAP
+    GLenum face;    // cube maps: the face attached for drawing
+    bool faceDirty; // chosen while another context was current: attached on entering
     bool mipmap;
     GLint replacedBinding; // the texture a bound image stands in for
     bool imageBound;
@@ -188,6 +191,17 @@ bool GLW_DescribePixelFormat(glwDC dc, int format, glwPixelFormat_t *pfd)
     return true;
 }
 
+static GLenum glw_TargetBinding(GLenum target)
+{
+    switch (target) {
+    case GL_TEXTURE_1D: return GL_TEXTURE_BINDING_1D;
+    case GL_TEXTURE_CUBE_MAP: return GL_TEXTURE_BINDING_CUBE_MAP;
+    default: return GL_TEXTURE_BINDING_2D;
+    }
+}
+
+static void glw_AttachFace(glwPbuffer *p);
+
 static glwPbuffer *glw_PbufferOfContext(SDL_GLContext context)
 {
     for (glwPbuffer *p = glw_pbuffers; p; p = p->next)
@@ -218,10 +232,10 @@ bool GLW_MakeCurrent(glwDC dc, glwContext context)
         if (leaving->mipmap) {
             auto generateMipmap = (PFNGLGENERATEMIPMAPPROC)SDL_GL_GetProcAddress("glGenerateMipmap");
             GLint kept = 0;
-            glGetIntegerv(GL_TEXTURE_BINDING_2D, &kept);
-            glBindTexture(GL_TEXTURE_2D, leaving->colorTexture);
-            generateMipmap(GL_TEXTURE_2D);
-            glBindTexture(GL_TEXTURE_2D, (GLuint)kept);
+            glGetIntegerv(glw_TargetBinding(leaving->target), &kept);
+            glBindTexture(leaving->target, leaving->colorTexture);
+            generateMipmap(leaving->target);
+            glBindTexture(leaving->target, (GLuint)kept);
         }
         glFlush();
     }
@@ -232,7 +246,11 @@ bool GLW_MakeCurrent(glwDC dc, glwContext context)
         return false;
     }
     SDL_Window *w = glw_Window(dc->window);
-    return w && context && SDL_GL_MakeCurrent(w, context) == 0;
+    if (!w || !context || SDL_GL_MakeCurrent(w, context) != 0)
+        return false;
+    if (dc->pbuffer && dc->pbuffer->faceDirty)
+        glw_AttachFace(dc->pbuffer);
+    return true;
 }
 
 bool GLW_DeleteContext(glwContext context)
@@ -442,6 +460,7 @@ struct glwFboProcs_t {
     PFNGLGENFRAMEBUFFERSPROC genFramebuffers;
     PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers;
     PFNGLBINDFRAMEBUFFERPROC bindFramebuffer;
+    PFNGLFRAMEBUFFERTEXTURE1DPROC framebufferTexture1D;
     PFNGLFRAMEBUFFERTEXTURE2DPROC framebufferTexture2D;
     PFNGLGENRENDERBUFFERSPROC genRenderbuffers;
     PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers;
@@ -459,6 +478,7 @@ static bool glw_FboProcs(glwFboProcs_t *f)
     f->genFramebuffers = (PFNGLGENFRAMEBUFFERSPROC)SDL_GL_GetProcAddress("glGenFramebuffers");
     f->deleteFramebuffers = (PFNGLDELETEFRAMEBUFFERSPROC)SDL_GL_GetProcAddress("glDeleteFramebuffers");
     f->bindFramebuffer = (PFNGLBINDFRAMEBUFFERPROC)SDL_GL_GetProcAddress("glBindFramebuffer");
+    f->framebufferTexture1D = (PFNGLFRAMEBUFFERTEXTURE1DPROC)SDL_GL_GetProcAddress("glFramebufferTexture1D");
     f->framebufferTexture2D = (PFNGLFRAMEBUFFERTEXTURE2DPROC)SDL_GL_GetProcAddress("glFramebufferTexture2D");
     f->genRenderbuffers = (PFNGLGENRENDERBUFFERSPROC)SDL_GL_GetProcAddress("glGenRenderbuffers");
     f->deleteRenderbuffers = (PFNGLDELETERENDERBUFFERSPROC)SDL_GL_GetProcAddress("glDeleteRenderbuffers");
@@ -468,7 +488,8 @@ static bool glw_FboProcs(glwFboProcs_t *f)
         (PFNGLFRAMEBUFFERRENDERBUFFERPROC)SDL_GL_GetProcAddress("glFramebufferRenderbuffer");
     f->checkFramebufferStatus =
         (PFNGLCHECKFRAMEBUFFERSTATUSPROC)SDL_GL_GetProcAddress("glCheckFramebufferStatus");
-    return f->genFramebuffers && f->deleteFramebuffers && f->bindFramebuffer && f->framebufferTexture2D &&
+    return f->genFramebuffers && f->deleteFramebuffers && f->bindFramebuffer && f->framebufferTexture1D &&
+           f->framebufferTexture2D &&
            f->genRenderbuffers && f->deleteRenderbuffers && f->bindRenderbuffer && f->renderbufferStorage &&
            f->framebufferRenderbuffer && f->checkFramebufferStatus;
 }
@@ -483,6 +504,25 @@ static void glw_FreePbufferObjects(glwPbuffer *p, const glwFboProcs_t &f)
     if (p->colorTexture)
         glDeleteTextures(1, &p->colorTexture);
     p->fbo = p->depthBuffer = p->colorTexture = 0;
+}
+
+// The colour image the framebuffer object draws into: the texture, or the chosen cube face.
+// The pbuffer's own context is current.
+static void glw_AttachColour(glwPbuffer *p, const glwFboProcs_t &f)
+{
+    if (p->target == GL_TEXTURE_1D)
+        f.framebufferTexture1D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_1D, p->colorTexture, 0);
+    else
+        f.framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                               p->target == GL_TEXTURE_CUBE_MAP ? p->face : GL_TEXTURE_2D, p->colorTexture, 0);
+    p->faceDirty = false;
+}
+
+static void glw_AttachFace(glwPbuffer *p)
+{
+    glwFboProcs_t f;
+    if (glw_FboProcs(&f))
+        glw_AttachColour(p, f);
 }
 
 static glwPbufferHandle glw_CreatePbufferARB(glwDC dc, int format, int width, int height, const int *attribs)
@@ -502,19 +542,26 @@ static glwPbufferHandle glw_CreatePbufferARB(glwDC dc, int format, int width, in
         return nullptr;
     }
     bool mipmap = false;
+    GLenum target = GL_TEXTURE_2D;
     for (const int *a = attribs; a && a[0]; a += 2) {
         switch (a[0]) {
         case GLW_TEXTURE_FORMAT_ARB: break;
         case GLW_TEXTURE_TARGET_ARB:
-            // Only 2D images stand in for a pbuffer bound as a texture.
-            if (a[1] != GLW_TEXTURE_2D_ARB) {
-                glw_lastError = GLW_ERROR_INVALID_DATA;
-                return nullptr;
+            switch (a[1]) {
+            case GLW_TEXTURE_1D_ARB: target = GL_TEXTURE_1D; break;
+            case GLW_TEXTURE_2D_ARB: target = GL_TEXTURE_2D; break;
+            case GLW_TEXTURE_CUBE_MAP_ARB: target = GL_TEXTURE_CUBE_MAP; break;
+            default: glw_lastError = GLW_ERROR_INVALID_DATA; return nullptr;
             }
             break;
         case GLW_MIPMAP_TEXTURE_ARB: mipmap = a[1] != 0; break;
         default: glw_lastError = GLW_ERROR_INVALID_DATA; return nullptr;
         }
+    }
+    // A cube map's faces are square.
+    if (target == GL_TEXTURE_CUBE_MAP && width != height) {
+        glw_lastError = GLW_ERROR_INVALID_DATA;
+        return nullptr;
     }
     SDL_Window *currentWindow = SDL_GL_GetCurrentWindow();
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
@@ -533,30 +580,42 @@ static glwPbufferHandle glw_CreatePbufferARB(glwDC dc, int format, int width, in
     p->dc.format = format;
     p->dc.pbuffer = p;
     p->mipmap = mipmap;
+    p->target = target;
+    p->face = GL_TEXTURE_CUBE_MAP_POSITIVE_X;
     glwFboProcs_t f;
     bool ok = glw_FboProcs(&f);
     if (ok) {
         GLint maxSize = 0, maxTexture = 0;
         glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
-        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+        glGetIntegerv(target == GL_TEXTURE_CUBE_MAP ? GL_MAX_CUBE_MAP_TEXTURE_SIZE : GL_MAX_TEXTURE_SIZE, &maxTexture);
         if (maxTexture < maxSize)
             maxSize = maxTexture;
         // Like a driver, a request larger than it allows gets the largest size.
         p->width = width < maxSize ? width : maxSize;
-        p->height = height < maxSize ? height : maxSize;
+        p->height = target == GL_TEXTURE_1D ? 1 : height < maxSize ? height : maxSize;
         glGenTextures(1, &p->colorTexture);
-        glBindTexture(GL_TEXTURE_2D, p->colorTexture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmap ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+        glBindTexture(target, p->colorTexture);
+        glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(target, GL_TEXTURE_MIN_FILTER, mipmap ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
         const bool alpha = (format & GLW_PBUFFER_ALPHA) != 0;
-        glTexImage2D(GL_TEXTURE_2D, 0, alpha ? GL_RGBA8 : GL_RGB8, p->width, p->height, 0, alpha ? GL_RGBA : GL_RGB,
-                     GL_UNSIGNED_BYTE, nullptr);
-        glBindTexture(GL_TEXTURE_2D, 0);
+        const GLint internal = alpha ? GL_RGBA8 : GL_RGB8;
+        const GLenum layout = alpha ? GL_RGBA : GL_RGB;
+        if (target == GL_TEXTURE_1D) {
+            glTexImage1D(GL_TEXTURE_1D, 0, internal, p->width, 0, layout, GL_UNSIGNED_BYTE, nullptr);
+        } else if (target == GL_TEXTURE_CUBE_MAP) {
+            glTexParameteri(target, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+            for (int face = 0; face < 6; face++)
+                glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, internal, p->width, p->height, 0, layout,
+                             GL_UNSIGNED_BYTE, nullptr);
+        } else {
+            glTexImage2D(GL_TEXTURE_2D, 0, internal, p->width, p->height, 0, layout, GL_UNSIGNED_BYTE, nullptr);
+        }
+        glBindTexture(target, 0);
         f.genFramebuffers(1, &p->fbo);
         f.bindFramebuffer(GL_FRAMEBUFFER, p->fbo);
-        f.framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, p->colorTexture, 0);
+        glw_AttachColour(p, f);
         if (format & (GLW_PBUFFER_DEPTH | GLW_PBUFFER_STENCIL)) {
             f.genRenderbuffers(1, &p->depthBuffer);
             f.bindRenderbuffer(GL_RENDERBUFFER, p->depthBuffer);
@@ -648,8 +707,8 @@ static bool glw_BindTexImageARB(glwPbufferHandle pbuffer, int buffer)
         glw_lastError = GLW_ERROR_INVALID_DATA;
         return false;
     }
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &pbuffer->replacedBinding);
-    glBindTexture(GL_TEXTURE_2D, pbuffer->colorTexture);
+    glGetIntegerv(glw_TargetBinding(pbuffer->target), &pbuffer->replacedBinding);
+    glBindTexture(pbuffer->target, pbuffer->colorTexture);
     pbuffer->imageBound = true;
     return true;
 }
@@ -660,18 +719,34 @@ static bool glw_ReleaseTexImageARB(glwPbufferHandle pbuffer, int buffer)
         glw_lastError = GLW_ERROR_INVALID_DATA;
         return false;
     }
-    glBindTexture(GL_TEXTURE_2D, (GLuint)pbuffer->replacedBinding);
+    glBindTexture(pbuffer->target, (GLuint)pbuffer->replacedBinding);
     pbuffer->imageBound = false;
     return true;
 }
 
-// Cube-map faces and mipmap levels are not chosen here: only 2D pbuffers exist.
+// The cube face drawn into next; mipmap levels are not drawn into one by one (the levels are
+// made from level 0 when the pbuffer is left).
 static bool glw_SetPbufferAttribARB(glwPbufferHandle pbuffer, const int *attribs)
 {
-    (void)attribs;
-    if (glw_KnownPbuffer(pbuffer))
-        glw_lastError = GLW_ERROR_INVALID_DATA;
-    return false;
+    if (!glw_KnownPbuffer(pbuffer))
+        return false;
+    GLenum face = pbuffer->face;
+    for (const int *a = attribs; a && a[0]; a += 2) {
+        if (a[0] != GLW_CUBE_MAP_FACE_ARB || pbuffer->target != GL_TEXTURE_CUBE_MAP ||
+            a[1] < GLW_TEXTURE_CUBE_MAP_POSITIVE_X_ARB || a[1] > GLW_TEXTURE_CUBE_MAP_NEGATIVE_Z_ARB) {
+            glw_lastError = GLW_ERROR_INVALID_DATA;
+            return false;
+        }
+        face = GL_TEXTURE_CUBE_MAP_POSITIVE_X + (GLenum)(a[1] - GLW_TEXTURE_CUBE_MAP_POSITIVE_X_ARB);
+    }
+    if (face == pbuffer->face)
+        return true;
+    pbuffer->face = face;
+    if (SDL_GL_GetCurrentContext() == pbuffer->context)
+        glw_AttachFace(pbuffer);
+    else
+        pbuffer->faceDirty = true;
+    return true;
 }
 
 void *GLW_GetProcAddress(const char *name)

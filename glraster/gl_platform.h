@@ -75,6 +75,9 @@ enum {
 // Pixel buffers and render-to-texture: a pbuffer is a second GL context sharing objects with
 // the one current at its creation, made current on the same window and drawing into a
 // framebuffer object of its own, so it keeps its own GL state as a real pbuffer does.
+// Its image is a 2D texture, or with WGL_TEXTURE_TARGET_ARB a 1D texture (the pbuffer is then
+// one row high, as its queried height says) or a cube map (square; it draws into the face
+// chosen with WGL_CUBE_MAP_FACE_ARB, +X at first).
 typedef struct glwPbuffer *glwPbufferHandle;
 enum {
     GLW_PBUFFER_WIDTH_ARB = 0x200,
@@ -88,6 +91,13 @@ enum {
     GLW_TEXTURE_2D_ARB,
     GLW_TEXTURE_CUBE_MAP_ARB,
     GLW_FRONT_LEFT_ARB = 0x400,
+    GLW_CUBE_MAP_FACE_ARB = 0x500, // wglSetPbufferAttribARB: the face drawn into next
+    GLW_TEXTURE_CUBE_MAP_POSITIVE_X_ARB = 0x510,
+    GLW_TEXTURE_CUBE_MAP_NEGATIVE_X_ARB,
+    GLW_TEXTURE_CUBE_MAP_POSITIVE_Y_ARB,
+    GLW_TEXTURE_CUBE_MAP_NEGATIVE_Y_ARB,
+    GLW_TEXTURE_CUBE_MAP_POSITIVE_Z_ARB,
+    GLW_TEXTURE_CUBE_MAP_NEGATIVE_Z_ARB,
 };
 typedef glwPbufferHandle (*glwCreatePbufferARB_t)(glwDC dc, int format, int width, int height,
                                                    const int *attribs);
@@ -95,8 +105,8 @@ typedef glwDC (*glwGetPbufferDCARB_t)(glwPbufferHandle pbuffer);
 typedef int (*glwReleasePbufferDCARB_t)(glwPbufferHandle pbuffer, glwDC dc);
 typedef bool (*glwDestroyPbufferARB_t)(glwPbufferHandle pbuffer);
 typedef bool (*glwQueryPbufferARB_t)(glwPbufferHandle pbuffer, int attribute, int *value);
-// Binds the pbuffer's image on the current texture unit's 2D target (in place of the texture
-// bound there); the release binds that texture again.
+// Binds the pbuffer's image on the current texture unit's target of its kind (in place of the
+// texture bound there); the release binds that texture again.
 typedef bool (*glwBindTexImageARB_t)(glwPbufferHandle pbuffer, int buffer);
 typedef bool (*glwReleaseTexImageARB_t)(glwPbufferHandle pbuffer, int buffer);
 typedef bool (*glwSetPbufferAttribARB_t)(glwPbufferHandle pbuffer, const int *attribs);

@@ -168,6 +168,7 @@ static void R_UnprojectCursor()
     y = (float)glConfig.height - y;
     float depth = 1.0f;
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glReadPixels((GLint)x, (GLint)y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
     double wx, wy, wz;
     if (gluUnProject(x, y, depth, modelView, projection, viewport, &wx, &wy, &wz) == GL_TRUE)

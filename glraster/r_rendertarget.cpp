@@ -22,6 +22,28 @@ bool RenderTarget::RenderToTexture() const
     return glCaps.renderTexture && (flags & (RT_TEXTURE_1D | RT_TEXTURE_2D | RT_TEXTURE_CUBE));
 }
 
+// The texture kind, taken in the order the pbuffer's texture target takes the flags.
+unsigned RenderTarget::TextureTarget() const
+{
+    if (flags & RT_TEXTURE_1D)
+        return GL_TEXTURE_1D;
+    if (flags & RT_TEXTURE_2D)
+        return GL_TEXTURE_2D;
+    if (flags & RT_TEXTURE_CUBE)
+        return GL_TEXTURE_CUBE_MAP_ARB;
+    return 0;
+}
+
+static void RT_BindTexture(unsigned target, unsigned name)
+{
+    if (target == GL_TEXTURE_2D)
+        GL_BindTexture2D(name);
+    else if (target == GL_TEXTURE_CUBE_MAP_ARB)
+        GL_BindTextureCube(name);
+    else if (target)
+        glBindTexture(target, name);
+}
+
 static glwDC RT_CurrentDC()
 {
     return rt_current ? rt_current->dc : glConfig.dc;
@@ -100,24 +122,40 @@ bool RenderTarget::Create()
     glCaps.wglQueryPbufferARB(pbuffer, GLW_PBUFFER_WIDTH_ARB, &width);
     glCaps.wglQueryPbufferARB(pbuffer, GLW_PBUFFER_HEIGHT_ARB, &height);
 
-    if (flags & RT_TEXTURE_2D) {
+    // 1D and cube targets get their texture as 2D ones do: the copy in EndRender needs one to
+    // copy into, and Bind binds it.
+    const unsigned target = TextureTarget();
+    if (target == GL_TEXTURE_CUBE_MAP_ARB && width != height)
+        return false; // cube faces are square
+    if (target) {
         GLuint name = 0;
         glGenTextures(1, &name);
         texture = name;
-        GL_BindTexture2D(texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+        RT_BindTexture(target, texture);
+        glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP);
+        glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP);
+        if (target == GL_TEXTURE_CUBE_MAP_ARB)
+            glTexParameteri(target, GL_TEXTURE_WRAP_R, GL_CLAMP);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         if (flags & RT_MIPMAP) {
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP_SGIS, GL_TRUE);
+            glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+            glTexParameteri(target, GL_GENERATE_MIPMAP_SGIS, GL_TRUE);
         } else {
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         }
-        if (!toTexture)
-            glTexImage2D(GL_TEXTURE_2D, 0, alpha ? GL_RGBA : GL_RGB, width, height, 0, alpha ? GL_RGBA : GL_RGB,
-                         GL_UNSIGNED_BYTE, nullptr);
+        if (!toTexture) {
+            const GLenum format = alpha ? GL_RGBA : GL_RGB;
+            if (target == GL_TEXTURE_1D) {
+                glTexImage1D(GL_TEXTURE_1D, 0, (GLint)format, width, 0, format, GL_UNSIGNED_BYTE, nullptr);
+            } else if (target == GL_TEXTURE_CUBE_MAP_ARB) {
+                for (int face = 0; face < 6; face++)
+                    glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + face, 0, (GLint)format, width, height, 0,
+                                 format, GL_UNSIGNED_BYTE, nullptr);
+            } else {
+                glTexImage2D(GL_TEXTURE_2D, 0, (GLint)format, width, height, 0, format, GL_UNSIGNED_BYTE, nullptr);
+            }
+        }
     }
     ri.Con_Printf("Render target: %d x %d\n", width, height);
     return true;
@@ -140,7 +178,7 @@ void RenderTarget::Destroy()
     created = 0;
     if (texture) {
         GLuint name = texture;
-        GL_BindTexture2D(0);
+        RT_BindTexture(TextureTarget(), 0);
         glDeleteTextures(1, &name);
         texture = 0;
     }
@@ -170,13 +208,14 @@ bool RenderTarget::EndRender()
         // The target's context binds its own texture unit state; the name is shared.
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        if (flags & RT_TEXTURE_CUBE) {
-            glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, texture);
+        const unsigned target = TextureTarget();
+        glBindTexture(target, texture);
+        if (target == GL_TEXTURE_CUBE_MAP_ARB)
             glCopyTexSubImage2D(GL_TEXTURE_CUBE_MAP_NEGATIVE_Z_ARB, 0, 0, 0, 0, 0, width, height);
-        } else {
-            glBindTexture(GL_TEXTURE_2D, texture);
+        else if (target == GL_TEXTURE_1D)
+            glCopyTexSubImage1D(GL_TEXTURE_1D, 0, 0, 0, 0, width); // the bottom row
+        else
             glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
-        }
     }
     rt_current = nullptr;
     bool ok = GLW_MakeCurrent(savedDc, savedContext);
@@ -187,7 +226,7 @@ bool RenderTarget::EndRender()
 
 bool RenderTarget::Bind(int buffer)
 {
-    GL_BindTexture2D(texture);
+    RT_BindTexture(TextureTarget(), texture);
     if (!RenderToTexture())
         return true;
     return pbuffer && glCaps.wglBindTexImageARB(pbuffer, buffer);

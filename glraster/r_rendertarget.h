@@ -32,11 +32,14 @@ class RenderTarget {
     glwPbufferHandle pbuffer;
     int width, height;
     uint32_t flags;
-    uint32_t texture;
+    uint32_t texture; // with a texture flag (1D, 2D or cube), of that kind
     uint8_t shareLists;
     glwDC savedDc;
     glwContext savedContext;
     uint8_t created;
+
+    // GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_CUBE_MAP_ARB, or 0 without a texture flag.
+    unsigned TextureTarget() const;
 
   private:
     bool RenderToTexture() const;

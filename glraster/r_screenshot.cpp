@@ -44,6 +44,8 @@ void R_KeepFrameForReadBack()
     if (!r_frameCopy.valid)
         return;
     GL_BindTexture2D(r_frameCopy.texture);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, w, h);
 }
 
@@ -71,6 +73,7 @@ static void R_ReadWindow(uint8_t *out, bool bgr)
     int w = glConfig.width, h = glConfig.height;
     GLenum format = bgr && glCaps.bgra ? GL_BGR_EXT : GL_RGB;
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (r_frameCopy.valid && r_frameCopy.width == w && r_frameCopy.height == h) {
         GL_BindTexture2D(r_frameCopy.texture);
         glGetTexImage(GL_TEXTURE_2D, 0, format, GL_UNSIGNED_BYTE, out);

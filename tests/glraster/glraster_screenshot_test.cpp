@@ -189,3 +189,25 @@ TEST_F(OddShots, RowsHaveNoPadding)
     ASSERT_NE(name, "") << host.console;
     EXPECT_EQ(FileBytes(Path(name)).size(), 18u + 322 * 50 * 3);
 }
+
+// Whatever alignment other code left behind, the read-back and its scaling take tight rows.
+TEST_F(OddShots, ReadBackSetsTightAlignmentItself)
+{
+    DrawFrame(1, 1, 1, 321, 0, 1, 50);
+    std::vector<uint8_t> full(322 * 50 * 3 + 16, 0xAB), half(161 * 25 * 3 + 16, 0xAB);
+    for (bool scaled : {false, true}) {
+        SCOPED_TRACE(scaled ? "scaled" : "window size");
+        glPixelStorei(GL_PACK_ALIGNMENT, 8);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
+        std::vector<uint8_t> &out = scaled ? half : full;
+        const int w = scaled ? 161 : 322, h = scaled ? 25 : 50;
+        ASSERT_TRUE(RE_ReadScreen(w, h, out.data(), false));
+        for (int row : {0, h / 2, h - 1}) {
+            const uint8_t *last = &out[(size_t)(row * w + w - 1) * 3], *before = last - 6;
+            EXPECT_GT(last[0] + last[1] + last[2], 3 * 100) << row;
+            EXPECT_EQ(before[0] + before[1] + before[2], 0) << row;
+        }
+        for (size_t i = (size_t)w * h * 3; i < out.size(); i++)
+            ASSERT_EQ(out[i], 0xAB) << "written past the end at " << i;
+    }
+}

@@ -1,7 +1,7 @@
 // Render targets and the screen copy on offscreen Mesa: red drawn into a target reads back red
 // in the main context through the bound texture (with and without render-to-texture, with
-// mipmaps regenerated), the target keeps its own GL state, sizes the driver refuses, the
-// error report and the screen copy's size checks.
+// mipmaps regenerated), 1D and cube-map targets, the target keeps its own GL state, sizes the
+// driver refuses, the error report and the screen copy's size checks.
 #include "gl_extensions.h"
 #include "gl_init.h"
 #include "gl_state.h"
@@ -97,6 +97,96 @@ TEST_F(RenderTargets, RedDrawnIntoTargetReadsBackRedThroughItsTexture)
         EXPECT_EQ(rt.texture, 0u);
     }
     glCaps.renderTexture = true;
+}
+
+// 1D targets take the bottom row (a bound 1D pbuffer is one row high); cube targets draw into
+// the chosen face when bound, and into -Z through the copy; cube faces must be square.
+TEST_F(RenderTargets, OneDimensionalAndCubeTargetsReadBackWhatWasDrawn)
+{
+    struct Case {
+        bool renderTexture;
+        uint32_t flags;
+        int width, height;
+        const char *size;
+    } cases[] = {
+        {true, RT_TEXTURE_1D, 32, 8, "32 x 1"},
+        {false, RT_TEXTURE_1D, 32, 8, "32 x 8"},
+        {true, RT_TEXTURE_CUBE | RT_DEPTH | RT_MIPMAP, 16, 16, "16 x 16"},
+        {false, RT_TEXTURE_CUBE | RT_DEPTH | RT_MIPMAP, 16, 16, "16 x 16"},
+    };
+    const GLenum negZ = GL_TEXTURE_CUBE_MAP_NEGATIVE_Z_ARB, posX = GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.renderTexture) + " flags " + std::to_string(c.flags));
+        glCaps.renderTexture = c.renderTexture;
+        const bool cube = (c.flags & RT_TEXTURE_CUBE) != 0;
+        RenderTarget rt(c.width, c.height, c.flags, true);
+        size_t mark = host.Mark();
+        ASSERT_TRUE(rt.Create());
+        EXPECT_EQ(host.Since(mark), std::string("Render target: ") + c.size + "\n");
+        ASSERT_NE(rt.texture, 0u);
+        ASSERT_TRUE(rt.BeginRender());
+        glDisable(GL_SCISSOR_TEST);
+        if (cube && c.renderTexture) {
+            // Red into +X, then green into -Z.
+            glClearColor(1, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            const int face[] = {GLW_CUBE_MAP_FACE_ARB, GLW_TEXTURE_CUBE_MAP_NEGATIVE_Z_ARB, 0};
+            ASSERT_TRUE(glCaps.wglSetPbufferAttribARB(rt.pbuffer, face));
+        }
+        glClearColor(0, cube ? 1.0f : 0.0f, cube ? 0.0f : 1.0f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (!cube) {
+            // Only the bottom row red.
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(0, 0, rt.width, 1);
+            glClearColor(1, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glDisable(GL_SCISSOR_TEST);
+        }
+        ASSERT_TRUE(rt.EndRender());
+        ASSERT_TRUE(rt.Bind(GLW_FRONT_LEFT_ARB));
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        std::vector<uint8_t> px((size_t)c.width * c.width * 4, 7);
+        if (cube) {
+            GLint bound = 0;
+            glGetIntegerv(GL_TEXTURE_BINDING_CUBE_MAP_ARB, &bound);
+            EXPECT_NE(bound, 0);
+            glGetTexImage(negZ, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+            EXPECT_EQ(px[1], 255) << "-Z is green";
+            EXPECT_EQ(px[(c.width * c.width - 1) * 4 + 1], 255);
+            EXPECT_EQ(px[0], 0);
+            glGetTexImage(negZ, 1, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+            EXPECT_EQ(px[1], 255) << "mipmaps follow the drawing";
+            if (c.renderTexture) {
+                glGetTexImage(posX, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+                EXPECT_EQ(px[0], 255) << "+X is red";
+                EXPECT_EQ(px[1], 0);
+            }
+        } else {
+            glGetTexImage(GL_TEXTURE_1D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+            for (int i = 0; i < c.width; i++) {
+                EXPECT_EQ(px[i * 4], 255) << i;
+                EXPECT_EQ(px[i * 4 + 2], 0) << i;
+            }
+        }
+        ASSERT_TRUE(rt.Release(GLW_FRONT_LEFT_ARB));
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+        rt.Destroy();
+        EXPECT_EQ(rt.texture, 0u);
+    }
+    // Faces are square; a 2D target has no face to choose.
+    for (bool renderTexture : {true, false}) {
+        glCaps.renderTexture = renderTexture;
+        RenderTarget oblong(32, 16, RT_TEXTURE_CUBE, true);
+        EXPECT_FALSE(oblong.Create()) << renderTexture;
+    }
+    glCaps.renderTexture = true;
+    RenderTarget flat(16, 16, RT_TEXTURE_2D, true);
+    ASSERT_TRUE(flat.Create());
+    const int face[] = {GLW_CUBE_MAP_FACE_ARB, GLW_TEXTURE_CUBE_MAP_NEGATIVE_Z_ARB, 0};
+    EXPECT_FALSE(glCaps.wglSetPbufferAttribARB(flat.pbuffer, face));
+    EXPECT_EQ(GLW_GetLastError(), (uint32_t)GLW_ERROR_INVALID_DATA);
+    GLW_SetLastError(0);
 }
 
 TEST_F(RenderTargets, DriverSizeIsUsedAndEndWithoutBeginChangesNothing)
