@@ -147,7 +147,7 @@ Cvar *Cvar_Find(const char *name)
 
 // A name is one token of a config.cfg line, read back whole by the tokenizer: no blanks,
 // control characters or bytes above 126, none of its one-character tokens, no comment start;
-// and short enough that its line reads back.
+// short enough that its line reads back, and no command's name (the line would run the command).
 static bool Cvar_IsValidName(const char *name)
 {
     if (!name[0] || strlen(name) > CVAR_MAX_NAME || !Cvar_IsValidString(name))
@@ -157,7 +157,7 @@ static bool Cvar_IsValidName(const char *name)
             return false;
     char token[CMD_MAX_TOKEN];
     const char *rest = Cmd_ParseToken(name, token);
-    return rest && !*rest && !strcmp(token, name);
+    return rest && !*rest && !strcmp(token, name) && !Cmd_Find(name);
 }
 
 static const char *Cvar_CheckName(const char *name)

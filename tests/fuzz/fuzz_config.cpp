@@ -49,59 +49,51 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         else
             parts.emplace_back();
     }
-    struct Var {
-        Cvar *var;
-        std::string value;
-    };
-    std::vector<Var> vars;
-    std::vector<std::pair<int, std::string>> binds;
-    for (size_t i = 0; i + 1 < parts.size() && vars.size() + binds.size() < 64; i += 2) {
+    // What the engine holds once every record is applied (a later record of the same variable
+    // or key wins, as it does in the file) is what must come back.
+    std::vector<Cvar *> vars;
+    std::vector<int> keys;
+    for (size_t i = 0; i + 1 < parts.size() && vars.size() + keys.size() < 64; i += 2) {
         const std::string &name = parts[i], &value = parts[i + 1];
         if (name.size() == 1 && uint8_t(name[0]) < 0x20) {
             int key = uint8_t(name[0]) * 8 + 7;
             Key_SetBinding(key, value.c_str());
-            const char *held = Key_GetBinding(key);
-            if (held && *held)
-                binds.push_back({key, held});
+            keys.push_back(key);
             continue;
         }
         Cvar *v = Cvar_Register(name.c_str(), "default", CVAR_ARCHIVE);
         if (!v || !(v->flags & CVAR_ARCHIVE))
             continue;
         Cvar_ForceSet(v->name, value.c_str());
-        vars.push_back({v, v->string});
+        vars.push_back(v);
+    }
+    std::vector<std::string> varWant, keyWant;
+    for (Cvar *v : vars)
+        varWant.push_back(AsWritten(v->string));
+    for (int key : keys) {
+        const char *held = Key_GetBinding(key);
+        keyWant.push_back(held ? AsWritten(held) : "");
     }
     if (!Cvar_WriteConfig("config.cfg"))
         abort();
-    for (Var &v : vars)
-        Cvar_ForceSet(v.var->name, "overwritten");
-    for (auto &b : binds)
-        Key_SetBinding(b.first, "overwritten");
+    for (Cvar *v : vars)
+        Cvar_ForceSet(v->name, "overwritten");
+    for (int key : keys)
+        Key_SetBinding(key, "overwritten");
     try {
         Cbuf2_AddText("exec config.cfg\n");
         Cbuf_ExecuteAll();
     } catch (const SysFatalError &) {
         abort();
     }
-    // A later record of the same variable or key wins, as it does in the file.
-    for (size_t i = 0; i < vars.size(); i++) {
-        bool later = false;
-        for (size_t j = i + 1; j < vars.size(); j++)
-            later |= vars[j].var == vars[i].var;
-        if (!later)
-            Expect(vars[i].var->string == AsWritten(vars[i].value), "variable", vars[i].var->name,
-                   AsWritten(vars[i].value), vars[i].var->string);
+    for (size_t i = 0; i < vars.size(); i++)
+        Expect(vars[i]->string == varWant[i], "variable", vars[i]->name, varWant[i], vars[i]->string);
+    // An empty binding is not written: unbindall at the file's top leaves the key unbound.
+    for (size_t i = 0; i < keys.size(); i++) {
+        const char *got = Key_GetBinding(keys[i]);
+        Expect(keyWant[i] == (got ? got : ""), "binding", Key_KeynumToString(keys[i]), keyWant[i], got);
     }
-    for (size_t i = 0; i < binds.size(); i++) {
-        bool later = false;
-        for (size_t j = i + 1; j < binds.size(); j++)
-            later |= binds[j].first == binds[i].first;
-        const char *got = Key_GetBinding(binds[i].first);
-        if (!later)
-            Expect(got && got == AsWritten(binds[i].second), "binding", Key_KeynumToString(binds[i].first),
-                   AsWritten(binds[i].second), got);
-    }
-    for (auto &b : binds)
-        Key_SetBinding(b.first, "");
+    for (int key : keys)
+        Key_SetBinding(key, "");
     return 0;
 }

@@ -89,7 +89,10 @@ TEST_F(CmdFixture, RegisterAndFind)
         {"quo\"te", "1", "BADNAME", "1", "Invalid cvar name string: quo\"te\n"},
         {"del\x7f", "1", "BADNAME", "1", "Invalid cvar name string: del\x7f\n"},
         {"", "1", "BADNAME", "1", "Invalid cvar name string: \n"},
+        // A command's name: its config.cfg line would run the command with the value.
+        {"exec", "1", "BADNAME", "1", "Invalid cvar name string: exec\n"},
     };
+    Cmd_Register("exec", Cmd_Exec_f, 0);
     for (const Case &c : cases) {
         testing::internal::CaptureStdout();
         Cvar *r = Cvar_Register(c.name, c.value, 0);
@@ -393,6 +396,7 @@ TEST_F(CmdFixture, ConfigRoundTrip)
     }
     Run("bind F1 \"echo one;echo two\"\n");
     Run("bind F2 " + typedBinding + "\n");
+    Run("bind F3 \";\"\n");
     ASSERT_TRUE(Cvar_WriteConfig("config.cfg"));
     ASSERT_TRUE(Contains(ReadFile(GamePath("config.cfg")), "long_value \"" + longValue + "\"\n"));
     host.resourcesRegistered = false;
@@ -408,4 +412,5 @@ TEST_F(CmdFixture, ConfigRoundTrip)
         EXPECT_STREQ(Cvar_GetString(v.name), v.readBack) << v.name;
     EXPECT_EQ(Run("bind F1\n"), "\"F1\" : \"echo one;echo two\"\n");
     EXPECT_EQ(Run("bind F2\n"), "\"F2\" : \"" + typedBinding + "\"\n");
+    EXPECT_EQ(Run("bind F3\n"), "\"F3\" : \";\"\n");
 }
