@@ -70,6 +70,7 @@ struct Shadows : RendererWithFiles {
     WorldDesc desc = {};
     int16_t crate = -1, crateTexture = -1;
     Edict caster = {}, receiver = {};
+    const char *vegetation = nullptr; // model plants of rocks loaded with the level
     std::vector<Edict *> list;
 
     void SetUp() override
@@ -84,7 +85,8 @@ struct Shadows : RendererWithFiles {
         host.Set("r_overbrightBits", "0");
         host.Set("r_shadowResolution", "512");
         R_BuildGammaTables();
-        for (const char *f : {"textures/models/crate.k2t", "models/crate.k2m", "textures/terrain/ground.k2t"})
+        for (const char *f : {"textures/models/crate.k2t", "models/crate.k2m", "textures/terrain/ground.k2t",
+                              "textures/models/rock.k2t", "models/rock.k2m"})
             CopyFromBuild(f);
         // The programs of the class the driver gives, for the lit terrain and models.
         const std::string progs = testutil::BuildDir() + "/base/glprogs";
@@ -104,6 +106,7 @@ struct Shadows : RendererWithFiles {
     }
     void TearDown() override
     {
+        R_Vegetation_Free();
         RE_SetEdictList(nullptr, 0);
         r_worldDesc = nullptr;
         if (R_IsRegistering())
@@ -141,6 +144,8 @@ struct Shadows : RendererWithFiles {
         const uint16_t textures[3] = {ground, ground, ground}, none[3] = {0xFFFF, 0xFFFF, 0xFFFF};
         float mins[3] = {}, maxs[3] = {};
         RE_RegisterWorld("flat", textures, none, 0, none, mins, maxs);
+        if (vegetation)
+            LoadVegetation(vegetation, RE_RegisterModel("rock"), RegisterTexture("models/rock", 1), -1, 1);
         RE_EndRegistration();
         ASSERT_TRUE(r_world.loaded) << host.console;
         caster = Crate(0, 0, 300, 4, casterFx);
@@ -333,6 +338,62 @@ TEST_F(Shadows, ADynamicShadowLeavesWithTheLastDynamicCaster)
     EXPECT_EQ(caster.visible, 0);
     EXPECT_TRUE(Same(At(plain, kShadowedGround), At(gone, kShadowedGround)));
     EXPECT_TRUE(Same(At(plain, kReceiverTop), At(gone, kReceiverTop)));
+}
+
+// Model plants cast into the static map; at density 0 they cast nothing, and back at 3 they
+// cast again: each change redraws the map.
+TEST_F(Shadows, ModelPlantsCastUntilTheDensityDropsToNone)
+{
+    // One rock of radius 120 and about 150 high at the landscape's centre; a low light, so its
+    // shadow reaches beyond it to about x 500.
+    std::string veg = "KVEG";
+    veg += char(1);
+    auto i32 = [&](int32_t v) {
+        for (int k = 0; k < 4; k++)
+            veg += char((uint32_t)v >> (8 * k) & 0xFF);
+    };
+    auto f32 = [&](float f) {
+        uint32_t u;
+        memcpy(&u, &f, 4);
+        i32((int32_t)u);
+    };
+    i32(4);
+    i32(4);
+    i32(1);
+    f32(2);
+    f32(2);
+    f32(6);
+    f32(0);
+    testutil::MakeDirs(Path("vegetation"));
+    testutil::WriteFile(Path("vegetation/rocks.veg"), veg);
+    desc.lightOrigin[0] = -3000;
+    desc.lightOrigin[2] = 1000;
+    vegetation = "rocks";
+    Level("1");
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(R_Vegetation_Count(), 1);
+    RE_SetEdictList(nullptr, 0);
+    const float behindRock[3] = {350, 0, 0};
+    host.Set("r_shadows", "0");
+    std::vector<uint8_t> plain = Frame();
+    host.Set("r_shadows", "1");
+    struct Case {
+        const char *density;
+        bool casts;
+    } cases[] = {{nullptr, true}, {"0", false}, {"3", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.density ? c.density : "default");
+        if (c.density)
+            host.Set("r_vegetation", c.density);
+        const size_t mark = host.debug.size();
+        std::vector<uint8_t> now = Frame();
+        EXPECT_EQ(StaticRedraws(mark), 1u);
+        if (c.casts)
+            EXPECT_TRUE(Darkened(At(plain, behindRock), At(now, behindRock)));
+        else
+            EXPECT_TRUE(Same(At(plain, behindRock), At(now, behindRock)));
+    }
 }
 
 } // namespace
