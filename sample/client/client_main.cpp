@@ -25,7 +25,7 @@ static void HUD_AnswerBox(bool yes)
 static void HUD_DrawBox()
 {
     if (!boxOpen || hudFont < 0 || !ci.RE_DrawString || !ci.RE_GetTextSize || !ci.RE_FillRect ||
-        !ci.RE_SetColorIndex)
+        !ci.RE_SetColorIndex || !ci.RE_SetDrawColor)
         return;
     const char *answer = "Y / N";
     float textWidth = 0, answerWidth = 0;
@@ -33,7 +33,10 @@ static void HUD_DrawBox()
     ci.RE_GetTextSize(answer, false, hudFont, &answerWidth, nullptr);
     float width = (textWidth > answerWidth ? textWidth : answerWidth) + 40;
     float x = (screen.width - width) / 2, y = screen.height / 2.0f - 40;
-    ci.RE_SetColorIndex(0, 0.8f);
+    // A dark blue panel with a light frame, so that it shows over a dark level as well.
+    ci.RE_SetDrawColor(0.6f, 0.7f, 1.0f, 0.9f);
+    ci.RE_FillRect(x - 2, y - 2, width + 4, 84);
+    ci.RE_SetDrawColor(0.08f, 0.1f, 0.25f, 0.9f);
     ci.RE_FillRect(x, y, width, 80);
     ci.RE_SetColorIndex(7, 1);
     ci.RE_DrawString((screen.width - textWidth) / 2, y + 16, boxText, hudFont, nullptr, nullptr);

@@ -290,6 +290,7 @@ void MK_Textures(const std::string &base)
 {
     WriteTexture(base, "console/console_font", {FontSheet(16, 2)}, 0, true);
     WriteTexture(base, "gameui/screen_font", {FontSheet(32, 4)}, 0, true);
+    WriteTexture(base, "gameui/hud_font", {FontSheet(16, 2)}, 0, true);
     WriteTexture(base, "console/console", {ConsoleBackground()}, 0, false);
     WriteTexture(base, "console/console2", {ConsoleOverlay()}, 0, true);
     for (int n = 1; n <= 5; n++)

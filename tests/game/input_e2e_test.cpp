@@ -165,3 +165,46 @@ TEST(InputE2E, KeyPressRunsItsBindingAfterARestart)
     }
     EXPECT_TRUE(InOrder(ReadFile(inst.Path("base/config.cfg")), {"bind k \"echo key-k-ran;quit\"\n"}));
 }
+
+// With "-console" and no level the console takes the keys: typed text runs as a command on
+// Enter, the up arrow brings the line back from the history, and Tab completes a command's
+// name ("quit" gets its space, and ends the program).
+TEST(InputE2E, KeysTypedIntoTheConsoleRunAsCommands)
+{
+    testutil::Xvfb x;
+    if (x.display.empty())
+        GTEST_SKIP() << "no Xvfb";
+    XKeyboard keyboard(x.display);
+    if (!keyboard.display)
+        GTEST_SKIP() << "no X test extension client";
+    Install inst;
+    WriteFile(inst.Path("base/startup.cfg"), "echo intro-over\n");
+    RunOptions opt;
+    opt.env = {"SDL_VIDEODRIVER=x11", "DISPLAY=" + x.display};
+    Process p = StartEngine(inst, {"-log", "-anotherinstance", "-console", "+r_fullscreen", "1", "+scr_skipIntro", "1"},
+                            opt);
+    bool focused = keyboard.WaitForFocus(15000);
+    // Characters typed while the intro plays are not the console's: wait for its end.
+    bool introOver = false;
+    for (int waited = 0; focused && !introOver && waited < 30000; waited += 100) {
+        introOver = ReadFile(inst.Path("Dravikon.log")).find("intro-over\n") != std::string::npos;
+        if (!introOver)
+            usleep(100000);
+    }
+    const unsigned long kReturn = 0xff0d, kUp = 0xff52, kTab = 0xff09;
+    std::vector<unsigned long> keys;
+    for (const char *c = "echo typed"; *c; c++)
+        keys.push_back((unsigned long)*c);
+    keys.insert(keys.end(), {kReturn, kUp, kReturn, 'q', 'u', 'i', 't', kTab, kReturn});
+    for (size_t i = 0; introOver && i < keys.size(); i++) {
+        keyboard.Press(keys[i]);
+        usleep(100000);
+    }
+    RunResult r = FinishEngine(p, 30000, introOver ? 0 : 1000);
+    ASSERT_TRUE(focused) << r.output;
+    ASSERT_TRUE(introOver) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(InOrder(ReadFile(inst.Path("Dravikon.log")),
+                        {"intro-over\n", "]echo typed\ntyped\n", "]echo typed\ntyped\n", "]quit \n",
+                         "...shutting down engine: success\n"}));
+}

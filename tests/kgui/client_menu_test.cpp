@@ -157,3 +157,58 @@ TEST_F(ClientMenu, KeyBindingPageRebindsKeys)
     EXPECT_EQ(host.bindings[106], "+jump");
     EXPECT_EQ(host.bindings[32], "+jump");
 }
+
+// The engine's message box {u8 flags, int32 length, text}: shown over the game until Y or
+// Enter answers yes and N or Escape no; in batch mode it is answered with yes at once.
+TEST_F(ClientMenu, MessageBoxShowsAndKeysAnswerIt)
+{
+    ASSERT_TRUE(host.messages.count("MsgBox"));
+    MessageHandlerFn handler = host.messages["MsgBox"];
+    auto send = [&](const std::string &text) {
+        std::vector<uint8_t> data = {1};
+        uint32_t n = (uint32_t)text.size();
+        for (int i = 0; i < 4; i++)
+            data.push_back((uint8_t)(n >> (8 * i)));
+        data.insert(data.end(), text.begin(), text.end());
+        return handler((int)data.size(), data.data());
+    };
+    std::string batch = getenv("DRAVIKON_BATCH") ? getenv("DRAVIKON_BATCH") : "";
+    unsetenv("DRAVIKON_BATCH");
+    struct Case {
+        int key;
+        const char *answer;
+    } cases[] = {{'y', "mb_result 1\n"}, {13, "mb_result 1\n"}, {'n', "mb_result 0\n"}, {27, "mb_result 0\n"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        host.pending.clear();
+        EXPECT_TRUE(send("Quit now?"));
+        EXPECT_EQ(host.printed.back(), "Quit now? (mb_result 1 or 0)\n");
+        Frames(0.05f);
+        std::vector<HostCall> strings = host.Calls("string");
+        ASSERT_EQ(strings.size(), 2u);
+        EXPECT_EQ(strings[0].text, "Quit now?");
+        EXPECT_EQ(strings[0].v[0], (800 - 8 * 9) / 2.0f) << "centred";
+        EXPECT_EQ(strings[1].text, "Y / N");
+        EXPECT_FALSE(host.Calls("fill").empty());
+        EXPECT_TRUE(procs.HUD_KeyPress(0, 0, 'w')) << "the box takes every key";
+        EXPECT_EQ(host.pending, "");
+        EXPECT_TRUE(procs.HUD_KeyPress(0, 0, c.key));
+        EXPECT_EQ(host.pending, c.answer);
+        Frames(0.05f);
+        EXPECT_TRUE(host.Calls("string").empty()) << "answered: gone";
+        EXPECT_FALSE(procs.HUD_KeyPress(0, 0, 'w')) << "game keys pass again";
+    }
+    const uint8_t cut[3] = {1, 0, 0}, longer[6] = {1, 10, 0, 0, 0, 'a'};
+    EXPECT_FALSE(handler(3, cut)) << "shorter than its header";
+    EXPECT_FALSE(handler(6, longer)) << "a length beyond the message";
+    setenv("DRAVIKON_BATCH", "1", 1);
+    host.pending.clear();
+    EXPECT_TRUE(send("Batch?"));
+    EXPECT_EQ(host.pending, "mb_result 1\n");
+    Frames(0.05f);
+    EXPECT_TRUE(host.Calls("string").empty());
+    if (batch.empty())
+        unsetenv("DRAVIKON_BATCH");
+    else
+        setenv("DRAVIKON_BATCH", batch.c_str(), 1);
+}

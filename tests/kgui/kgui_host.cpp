@@ -195,6 +195,38 @@ static void Host_ServerCommand(const char *fmt, ...)
     va_end(args);
 }
 
+static void Host_Print(const char *fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    H().printed.push_back(Format(fmt, args));
+    va_end(args);
+}
+
+static void Host_MsgRegister(const char *name, MessageHandlerFn handler)
+{
+    H().messages[name] = handler;
+}
+
+static void Host_DrawString(float x, float y, const char *text, int16_t font, float *, float *)
+{
+    Record("string", {x, y, (float)font}, text);
+}
+
+// 8 pixels a character, 16 a line.
+static void Host_TextSize(const char *text, bool, int16_t, float *w, float *h)
+{
+    if (w)
+        *w = 8.0f * (float)strlen(text);
+    if (h)
+        *h = 16;
+}
+
+static void Host_SetColorIndex(int index, float alpha)
+{
+    Record("index", {(float)index, alpha});
+}
+
 static void Host_ExecuteAll()
 {
     H().Execute();
@@ -296,6 +328,11 @@ RecordingHost::RecordingHost()
     imports.Cbuf_ExecuteAll = Host_ExecuteAll;
     imports.Engine_SetUIFocus = Host_SetUIFocus;
     imports.IN_GetCursorPos = Host_CursorPos;
+    imports.Con_Printf = Host_Print;
+    imports.Msg_Register = Host_MsgRegister;
+    imports.RE_DrawString = Host_DrawString;
+    imports.RE_GetTextSize = Host_TextSize;
+    imports.RE_SetColorIndex = Host_SetColorIndex;
 }
 
 RecordingHost::~RecordingHost()

@@ -9,7 +9,8 @@
 #include <vector>
 
 struct HostCall {
-    std::string fn;         // "fill", "color", "pic", "subpic", "text", "blend", "scissor", "shadow", "sound"
+    std::string fn;         // "fill", "color", "pic", "subpic", "text", "string", "index", "blend", "scissor",
+                            // "shadow", "sound"
     std::vector<float> v;   // the numeric arguments in order
     std::string text;       // text drawn or sound name
 };
@@ -27,6 +28,8 @@ struct RecordingHost {
     std::map<int, std::string> keyNames;
     std::vector<std::string> commands; // text the console would run, as executed
     std::vector<bool> uiFocus;         // Engine_SetUIFocus calls
+    std::vector<std::string> printed;  // Con_Printf texts
+    std::map<std::string, MessageHandlerFn> messages; // Msg_Register handlers by name
     float cursor[2] = {0, 0};
     std::string pending;
 
