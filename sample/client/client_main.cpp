@@ -2,6 +2,7 @@
 #include "client_menu.h"
 #include "clientapi.h"
 #include "globalvars.h"
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,13 +66,61 @@ static bool HUD_MsgBox(int size, const uint8_t *data)
     return true;
 }
 
+// The time shift the game library asked for (message "TimeShift": red, green, blue, alpha,
+// seconds, little-endian floats); its alpha falls to nothing over the seconds of game time.
+static struct {
+    float color[4];
+    float seconds, left;
+} timeShift;
+
+static float HUD_ReadFloat(const uint8_t *p)
+{
+    uint32_t u = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    float f;
+    memcpy(&f, &u, 4);
+    return f;
+}
+
+static float HUD_Clamp01(float v)
+{
+    return v > 0 ? (v < 1 ? v : 1) : 0; // NaN too gives 0
+}
+
+static bool HUD_TimeShift(int size, const uint8_t *data)
+{
+    if (size != 20)
+        return false;
+    for (int i = 0; i < 4; i++)
+        timeShift.color[i] = HUD_Clamp01(HUD_ReadFloat(data + 4 * i));
+    const float seconds = HUD_ReadFloat(data + 16);
+    timeShift.seconds = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+    timeShift.left = timeShift.seconds;
+    return true;
+}
+
+// Every frame while a shift runs, and once more with nothing when it has faded.
+static void HUD_DrawTimeShift(float frametime)
+{
+    if (timeShift.seconds <= 0 || !ci.RE_SetTimeShiftColor)
+        return;
+    timeShift.left -= frametime > 0 ? frametime : 0;
+    float color[4] = {timeShift.color[0], timeShift.color[1], timeShift.color[2], 0};
+    if (timeShift.left > 0)
+        color[3] = timeShift.color[3] * timeShift.left / timeShift.seconds;
+    else
+        timeShift.seconds = 0;
+    ci.RE_SetTimeShiftColor(color);
+}
+
 CLIENT_EXPORT bool HUD_Init(ClientImports *imports)
 {
     if (!imports || imports->size != (int32_t)sizeof(ClientImports))
         return false;
     ci = *imports;
-    if (ci.Msg_Register)
+    if (ci.Msg_Register) {
         ci.Msg_Register("MsgBox", HUD_MsgBox);
+        ci.Msg_Register("TimeShift", HUD_TimeShift);
+    }
     return true;
 }
 
@@ -79,6 +128,7 @@ CLIENT_EXPORT void HUD_Reset() {}
 
 CLIENT_EXPORT void HUD_Shutdown()
 {
+    timeShift.seconds = timeShift.left = 0;
     Menu_Stop();
     hudFont = -1;
 }
@@ -91,10 +141,20 @@ CLIENT_EXPORT void HUD_RegisterGlobal(ScreenInfo *info)
     Menu_Start(&ci, &screen);
 }
 
-CLIENT_EXPORT void HUD_Register(int) {}
+// A new level starts without the last one's shift (the renderer's colour is reset by the
+// global registration only).
+CLIENT_EXPORT void HUD_Register(int)
+{
+    if (timeShift.seconds > 0 && ci.RE_SetTimeShiftColor) {
+        const float none[4] = {0, 0, 0, 0};
+        ci.RE_SetTimeShiftColor(none);
+    }
+    timeShift.seconds = timeShift.left = 0;
+}
 
 CLIENT_EXPORT void HUD_Draw(float frametime, int focus)
 {
+    HUD_DrawTimeShift(frametime);
     Menu_Draw(frametime);
     HUD_DrawBox();
     if (focus != FOCUS_PAUSED || hudFont < 0 || !ci.RE_DrawString || !ci.RE_GetTextSize)

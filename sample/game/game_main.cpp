@@ -149,6 +149,34 @@ GAME_EXPORT void sample_lamp(Edict **self)
     G_SetOrigin(e, 128, 64, 0);
 }
 
+// Used, time shifts: the client library tints and bends the screen with rendercolor at
+// renderamt / 255 and fades it out over fuser1 seconds (message "TimeShift": red, green, blue,
+// alpha in 0..1, then the seconds).
+GAME_EXPORT void sample_timeshift(Edict **self)
+{
+    Edict *e = *self;
+    G_InitActor(e);
+    e->solid = 0;
+    e->movetype = 0;
+    e->rendercolor[0] = 80;
+    e->rendercolor[1] = 150;
+    e->rendercolor[2] = 255;
+    e->renderamt = 220;
+    e->fuser1 = 3.0f;
+}
+
+static void G_TimeShift(Edict *e)
+{
+    const float seconds = e->fuser1 > 0.1f ? e->fuser1 : 0.1f;
+    gi->Con_Printf("sample_timeshift: time shifts for %.1f s\n", seconds);
+    gi->MessageStart("TimeShift");
+    for (int i = 0; i < 3; i++)
+        gi->MSG_WriteFloat(e->rendercolor[i] / 255.0f);
+    gi->MSG_WriteFloat(e->renderamt / 255.0f);
+    gi->MSG_WriteFloat(seconds);
+    gi->MessageFinish();
+}
+
 // The demo level's point lights, one per actor, in creation order. They go to the renderer
 // at creation, before the level's registration builds its lightmap from them.
 static int lightsCreated;
@@ -274,6 +302,8 @@ static void G_Use(Edict *e, Edict *activator, Edict *, int)
         e->nextthink = globals->time + 1.0f;
         gi->Con_Printf("sample_lamp switched on by %s\n",
                        activator && activator->classname ? activator->classname : "nobody");
+    } else if (G_Is(e, "sample_timeshift")) {
+        G_TimeShift(e);
     }
 }
 

@@ -201,7 +201,7 @@ TEST(Exports, ListsWhatTheLibraryDefines)
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Initialize", "info_level_nowait", "info_player_start", "sample_faller",
                                                "sample_fire", "sample_ground", "sample_lamp", "sample_light",
-                                               "sample_prop", "sample_trigger"}));
+                                               "sample_prop", "sample_timeshift", "sample_trigger"}));
     EXPECT_EQ(SV_GetSymbolAddress("sample_prop"), FS_GetProcAddress(game, "sample_prop"));
     SV_ClearSymbols();
     FS_FreeLibrary(game);

@@ -1,8 +1,12 @@
-// Bloom in the real program: a level with one glowing crate (sign bit of its effects) and one
-// plain crate, shot with r_bloom off and on. Bloom adds light on and around the glowing crate
-// and leaves the plain one's part of the frame as it was.
+// Bloom and the time shift in the real program. Bloom: a level with one glowing crate (sign bit
+// of its effects) and one plain crate, shot with r_bloom off and on; bloom adds light on and
+// around the glowing crate and leaves the plain one's part of the frame as it was. Time shift:
+// the sample game's sample_timeshift used by the level script, shot on both of its paths.
 #include "support/testutil.h"
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using namespace testutil;
 
@@ -50,27 +54,37 @@ const char *kLevel =
     "  CallFunction('Tick', 0)\n"
     "end\n";
 
-std::string Shot(const char *bloom)
+// The level's screenshot, with the program's output in *output when asked.
+std::string Shot(const char *level, std::vector<std::string> cvars, std::string *output = nullptr)
 {
     Install install;
-    WriteFile(install.Path("base/scripts/glow.lua"), kLevel);
+    WriteFile(install.Path("base/scripts/shot.lua"), level);
     RunOptions opt;
     opt.timeoutMs = 40000;
-    RunResult r = RunEngine(install,
-                            // The frame-rate counter's digits differ from shot to shot.
-                            {"-log", "+r_displayWidth", "320", "+r_displayHeight", "240", "+scr_drawfps", "0",
-                             "+r_bloom", bloom, "+level", "glow"},
-                            opt);
+    // The frame-rate counter's digits differ from shot to shot.
+    std::vector<std::string> args = {"-log", "+r_displayWidth", "320", "+r_displayHeight", "240", "+scr_drawfps", "0"};
+    args.insert(args.end(), cvars.begin(), cvars.end());
+    args.insert(args.end(), {"+level", "shot"});
+    RunResult r = RunEngine(install, args, opt);
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(r.output.find("Bloom buffer size: 64 x 64\n") != std::string::npos, bloom[0] == '1') << r.output;
     std::string tga = ReadFile(install.Path("base/screenshots/shot0000.tga"));
     EXPECT_EQ(tga.size(), 18u + kWidth * kHeight * 3) << r.output;
+    if (output)
+        *output = r.output;
+    return tga;
+}
+
+std::string BloomShot(const char *bloom)
+{
+    std::string output;
+    std::string tga = Shot(kLevel, {"+r_bloom", bloom}, &output);
+    EXPECT_EQ(output.find("Bloom buffer size: 64 x 64\n") != std::string::npos, bloom[0] == '1') << output;
     return tga;
 }
 
 TEST(BloomE2E, LightIsAddedOnlyAroundTheGlowingCrate)
 {
-    const std::string off = Shot("0"), on = Shot("1");
+    const std::string off = BloomShot("0"), on = BloomShot("1");
     ASSERT_EQ(off.size(), 18u + kWidth * kHeight * 3);
     ASSERT_EQ(on.size(), off.size());
     // Camera down +x: +y is to the left. The glowing crate is left of the middle, the plain
@@ -81,6 +95,95 @@ TEST(BloomE2E, LightIsAddedOnlyAroundTheGlowingCrate)
     EXPECT_LE(LargestRise(off, on, top), 2);
     // Only added: nothing gets darker anywhere.
     EXPECT_LE(LargestRise(on, off, {0, 0, kWidth, kHeight}), 2);
+}
+
+// Under the night sky, a crate ahead; at 2.5 s, when the loading picture has faded, the script uses the time shift (when t_use
+// is true) and shoots the next frame, long before the shift has faded.
+const char *kShiftLevel =
+    "function CreateWorld()\n"
+    "  local w = world() w.levelType = 1 w.skyname = 'sample_sky'\n"
+    "  w.lightDiffuse = vector(1, 1, 1) w.lightAmbient = vector(0.3, 0.3, 0.3)\n"
+    "  w.lightOrigin = vector(-100, 0, 200)\n"
+    "end\n"
+    "function CreateActors()\n"
+    "  local c = CreateActor('sample_prop') c.origin = vector(150, 0, -16)\n"
+    "  shift = CreateActor('sample_timeshift') shift.targetname = 'shift'\n"
+    "end\n"
+    "function InitState() CallFunction('Tick', 0) end\n"
+    "function Tick()\n"
+    "  local step = cvar('t_step')\n"
+    "  if step.integer == 1 then step.integer = 2 ConsoleCommand('screenshot; quit') end\n"
+    "  if globalvars().time > 2.5 and step.integer == 0 then\n"
+    "    step.integer = 1\n"
+    "    if use then FireTargets('shift', shift, shift, 1) end\n"
+    "  end\n"
+    "  CallFunction('Tick', 0)\n"
+    "end\n";
+
+struct Sums {
+    double red = 0, blue = 0;
+};
+Sums ColourSums(const std::string &tga, Box b)
+{
+    Sums s;
+    for (int y = b.y0; y < b.y1; y++)
+        for (int x = b.x0; x < b.x1; x++) {
+            s.blue += Pixel(tga, x, y, 0); // TGA: blue, green, red
+            s.red += Pixel(tga, x, y, 2);
+        }
+    return s;
+}
+
+// How many pixels changed by more than 8 in some colour (only those that got darker when asked):
+// the twinkling stars change a few between any two shots.
+int ChangedPixels(const std::string &from, const std::string &to, bool darkerOnly = false)
+{
+    int n = 0;
+    for (int y = 0; y < kHeight; y++)
+        for (int x = 0; x < kWidth; x++)
+            for (int c = 0; c < 3; c++) {
+                const int d = Pixel(to, x, y, c) - Pixel(from, x, y, c);
+                if (d < -8 || (d > 8 && !darkerOnly)) {
+                    n++;
+                    break;
+                }
+            }
+    return n;
+}
+const int kFew = kWidth * kHeight / 100;
+
+std::string ShiftShot(const char *hardwareClass, const char *postprocess, bool use)
+{
+    std::string output;
+    const std::string level = std::string(kShiftLevel) + "use = " + (use ? "true" : "false") + "\n";
+    std::string tga = Shot(level.c_str(), {"+r_hardwareClass", hardwareClass, "+r_postprocess", postprocess}, &output);
+    EXPECT_EQ(output.find("sample_timeshift: time shifts for 3.0 s\n") != std::string::npos, use) << output;
+    return tga;
+}
+
+// The common pathway bends the screen through the "TimeShift" program and tints it blue where
+// the picture's alpha says (towards the borders); without it the picture is laid additively
+// over the screen; with r_postprocess 0 the use changes nothing.
+TEST(TimeShiftE2E, TheSampleGamesShiftBendsAndTintsTheScreen)
+{
+    const std::string plain = ShiftShot("high", "1", false), shifted = ShiftShot("high", "1", true),
+                      off = ShiftShot("high", "0", true);
+    ASSERT_EQ(plain.size(), 18u + kWidth * kHeight * 3);
+    ASSERT_EQ(shifted.size(), plain.size());
+    ASSERT_EQ(off.size(), plain.size());
+    const Box corner{0, 0, 60, 45};
+    EXPECT_GT(ChangedPixels(plain, shifted), kWidth * kHeight / 4);
+    const Sums before = ColourSums(plain, corner), after = ColourSums(shifted, corner);
+    EXPECT_GT(after.blue, before.blue * 1.3) << "tinted blue at the border";
+    EXPECT_LT(after.red, before.red * 0.9);
+    EXPECT_LT(ChangedPixels(plain, off), kFew);
+
+    const std::string lowPlain = ShiftShot("low", "1", false), lowShifted = ShiftShot("low", "1", true);
+    ASSERT_EQ(lowPlain.size(), plain.size());
+    ASSERT_EQ(lowShifted.size(), plain.size());
+    EXPECT_GT(LargestRise(lowPlain, lowShifted, corner), 40) << "the overlay adds light";
+    EXPECT_GT(ChangedPixels(lowPlain, lowShifted), kWidth * kHeight / 4);
+    EXPECT_LT(ChangedPixels(lowPlain, lowShifted, true), kFew) << "and only adds";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 -- The sample game's demo level: a ground, two actors that fall onto it (one lands on a
--- trigger that switches a lamp on), a prop, a camp fire with a beam over it and the player's start.
+-- trigger that switches a lamp on and shifts time), a prop, a camp fire with a beam over it and
+-- the player's start.
 
 function CreateWorld()
 	if world then
@@ -29,6 +30,14 @@ function CreateActors()
 	CreateActor("sample_prop")
 	CreateActor("sample_fire")
 	GlowingCrate()
+	TimeRipple()
+end
+
+-- Answers the trigger with the lamp: the screen bends and turns blue, and time settles again
+-- over three seconds.
+function TimeRipple()
+	local t = CreateActor("sample_timeshift")
+	t.targetname = "lamp"
 end
 
 -- A crate that glows: the sign bit of its effects draws it in the bloom pass too.
