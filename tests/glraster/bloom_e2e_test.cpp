@@ -97,8 +97,9 @@ TEST(BloomE2E, LightIsAddedOnlyAroundTheGlowingCrate)
     EXPECT_LE(LargestRise(on, off, {0, 0, kWidth, kHeight}), 2);
 }
 
-// Under the night sky, a crate ahead; at 2.5 s, when the loading picture has faded, the script uses the time shift (when t_use
-// is true) and shoots the next frame, long before the shift has faded.
+// Under the night sky, a crate ahead; at 2.5 s, once the loading picture has faded, the script
+// uses the time shift (when `use` is true) and shoots the next frame, long before the shift
+// has faded.
 const char *kShiftLevel =
     "function CreateWorld()\n"
     "  local w = world() w.levelType = 1 w.skyname = 'sample_sky'\n"
