@@ -31,7 +31,7 @@ TEST(BindingE2E, StartLoadsAndQuitUnloads)
         at = found + strlen(line);
     }
     std::string log = ReadFile(install.Path("Dravikon.log"));
-    EXPECT_NE(log.find("...loading symbols: 10 ordinals\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("...loading symbols: 11 ordinals\n"), std::string::npos) << log;
     EXPECT_NE(log.find("...base offset: 0x"), std::string::npos) << log;
 }
 
