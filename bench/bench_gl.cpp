@@ -6,6 +6,7 @@
 #include "bench_gl.h"
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <GL/glu.h>
 #include <SDL2/SDL.h>
 #include <cerrno>
 #include <cstring>
@@ -53,13 +54,18 @@ static void *BenchGL_Resolve(const char *name)
     return 0;
 }
 
+// GLU calls GL in turn: only the outermost call is timed.
+static int glDepth;
+
 static inline uint64_t BenchGL_Enter()
 {
-    return Bench_Nanos();
+    return glDepth++ ? 0 : Bench_Nanos();
 }
 
 static inline void BenchGL_Leave(uint64_t t0)
 {
+    if (--glDepth)
+        return;
     benchGL.glNanos += Bench_Nanos() - t0;
     benchGL.calls++;
 }

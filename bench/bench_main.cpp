@@ -110,11 +110,13 @@ int main(int argc, char **argv)
     if (argc >= 6 && !strcmp(argv[1], "frame"))
         return Bench_EngineChild(argv[2], argv[3], atoi(argv[5]));
 
-    bool brief = false;
+    bool brief = false, partsOnly = false;
     std::vector<char *> args = {argv[0]};
     for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "--brief"))
             brief = true;
+        else if (!strcmp(argv[i], "--parts-only"))
+            partsOnly = true; // the mixer and loaders alone, while working on them
         else
             args.push_back(argv[i]);
     }
@@ -130,12 +132,15 @@ int main(int argc, char **argv)
     std::string frameInstall = Bench_MakeInstall(build);
     std::string partsInstall = Bench_MakeInstall(build);
 
-    printf("Start-up and memory on the demo level...\n");
-    fflush(stdout);
-    auto startup = Bench_Child("startup", startupInstall, brief ? "10" : "120", logs + "/startup.log");
-    printf("Engine frames on the bench level...\n");
-    fflush(stdout);
-    auto frame = Bench_Child("frame", frameInstall, brief ? "3" : "40", logs + "/frame.log");
+    std::map<std::string, double> startup, frame;
+    if (!partsOnly) {
+        printf("Start-up and memory on the demo level...\n");
+        fflush(stdout);
+        startup = Bench_Child("startup", startupInstall, brief ? "10" : "120", logs + "/startup.log");
+        printf("Engine frames on the bench level...\n");
+        fflush(stdout);
+        frame = Bench_Child("frame", frameInstall, brief ? "3" : "40", logs + "/frame.log");
+    }
 
     // What the engine prints goes to a log; the benchmark's own table stays on the terminal.
     fflush(stdout);
@@ -173,17 +178,19 @@ int main(int argc, char **argv)
         rows.push_back({"engine frame", "failed", "-", "<= 5%", 0});
     }
     if (m.count("mixer_realtime_x"))
-        rows.push_back({"mixer (64 one-shot + " + Fmt("%.0f", m["mixer_loop_channels"]) + " looping)",
+        rows.push_back({"mixer (" + Fmt("%.0f one-shot + %.0f looping", m["mixer_oneshot_channels"], m["mixer_loop_channels"]) + ")",
                         Fmt("%.1f s of %.0f Hz stereo per run", m["mixer_audio_s"], m["mixer_speed"]),
                         Fmt("%.0fx", m["mixer_realtime_x"]), ">= 500x", m["mixer_realtime_x"] >= 500});
-    const char *formats[] = {"k2t", "k2m", "k2l", "wav", "ogg"};
+    const char *formats[] = {"k2t", "k2t_rle", "k2m", "k2l", "wav", "ogg"};
     for (const char *f : formats) {
         std::string k = std::string("load_") + f;
         if (!m.count(k + "_ratio"))
             continue;
-        bool ogg = !strcmp(f, "ogg");
+        // Run-length textures and Ogg are the compressed kinds: reported.
+        bool ogg = !strcmp(f, "ogg") || !strcmp(f, "k2t_rle");
         std::string mark = ogg ? "reported" : ">= 50%";
-        rows.push_back({std::string("load .") + f + Fmt(" (%.0f files, %.0f bytes)", m[k + "_files"], m[k + "_bytes"]),
+        std::string what = !strcmp(f, "k2t_rle") ? "load .k2t run-length" : std::string("load .") + f;
+        rows.push_back({what + Fmt(" (%.0f files, %.0f bytes)", m[k + "_files"], m[k + "_bytes"]),
                         Fmt("raw read %.1f us / load %.1f us", m[k + "_raw_us"], m[k + "_us"]),
                         Fmt("%.0f%%", 100 * m[k + "_ratio"]), mark, ogg ? -1 : m[k + "_ratio"] >= 0.5});
     }

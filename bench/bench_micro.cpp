@@ -167,27 +167,31 @@ static void BM_Mixer(benchmark::State &state)
     S_FinishRegistration();
     const float listener[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     double painted = 0, seconds = 0;
-    int loops = 0;
+    int loops = 0, busy = 0;
     for (auto _ : state) {
         // Stopping mutes, as at a level change; the level's start makes it audible again.
         S_StopAllSounds();
         S_Unmute();
         S_SetListener(0, listener);
+        float loopAt[64][3];
         for (int i = 0; i < 64; i++) {
             float a = (float)i * 0.098f;
             const float at[3] = {cosf(a) * 200, sinf(a) * 200, 0};
             S_StartSound(at, 1 + i, 1, 1.0f, 1.0f, 1.0f, once);
-            const float loopAt[3] = {cosf(a) * 300, sinf(a) * 300, 50};
-            S_UpdateActorPosition(100 + i, loopAt);
+            loopAt[i][0] = cosf(a) * 300;
+            loopAt[i][1] = sinf(a) * 300;
+            loopAt[i][2] = 50;
+            S_AddLoopingSound(100 + i, 1.0f, 1.0f, 1.0f, "bench/loop.wav");
         }
         int start = s_paintedtime;
         uint64_t t0 = Bench_Nanos();
+        // What a frame does for sound: the loops' places, the listener, then the update.
         for (int step = 0; step < 1000; step++) {
             soundClock += 10;
             Sys_TestAudioAdvance(441 * 4);
             S_ClearLoopingSounds(false);
             for (int i = 0; i < 64; i++)
-                S_AddLoopingSound(100 + i, 1.0f, 1.0f, 1.0f, "bench/loop.wav");
+                S_UpdateActorPosition(100 + i, loopAt[i]);
             S_SetListener(0, listener);
             S_Update();
         }
@@ -196,6 +200,9 @@ static void BM_Mixer(benchmark::State &state)
         seconds += took;
         state.SetIterationTime(took);
         loops = s_numLoopChannels;
+        busy = 0;
+        for (int i = 0; i < MAX_CHANNELS; i++)
+            busy += s_channels_one[i].sound && s_channels_one[i].volumeSum;
     }
     S_StopAllSounds();
     double audio = painted / (double)dma.speed;
@@ -204,6 +211,7 @@ static void BM_Mixer(benchmark::State &state)
     benchFigures["mixer_audio_s"] = audio / (double)state.iterations();
     benchFigures["mixer_speed"] = dma.speed;
     benchFigures["mixer_loop_channels"] = loops;
+    benchFigures["mixer_oneshot_channels"] = busy;
 }
 BENCHMARK(BM_Mixer)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -251,13 +259,28 @@ static std::string Bench_LoaderName(const std::string &path, const char *folder)
     return n.substr(0, n.rfind('.'));
 }
 
-enum { LOAD_K2T, LOAD_K2M, LOAD_K2L, LOAD_WAV, LOAD_OGG };
+enum { LOAD_K2T, LOAD_K2T_RLE, LOAD_K2M, LOAD_K2L, LOAD_WAV, LOAD_OGG };
 static const struct {
     const char *figure, *folder, *ext;
 } loaders[] = {
-    {"k2t", "textures", ".k2t"}, {"k2m", "models", ".k2m"}, {"k2l", "landscape", ".k2l"},
-    {"wav", "sound", ".wav"},    {"ogg", "sound", ".ogg"},
+    {"k2t", "textures", ".k2t"}, {"k2t_rle", "textures", ".k2t"}, {"k2m", "models", ".k2m"},
+    {"k2l", "landscape", ".k2l"}, {"wav", "sound", ".wav"},       {"ogg", "sound", ".ogg"},
 };
+
+// Whether a texture's file holds fewer bytes than its first frame's pixels: run-length
+// frames, a compressed format like Ogg, not the uncompressed kind the mark is for.
+static bool Bench_TextureIsPacked(const std::string &path)
+{
+    int w = 0, h = 0, bpp = 0;
+    uint8_t *pixels = nullptr;
+    if (!R_LoadTextureImage(Bench_LoaderName(path, "textures").c_str(), &w, &h, &bpp, 0, &pixels))
+        abort();
+    Mem_Free(pixels);
+    int length = 0;
+    void *data = FS_LoadFile(path.c_str(), &length);
+    FS_FreeFile(data);
+    return length < w * h * bpp;
+}
 
 // One load of every file: the time outside the driver (texture uploads are the driver's).
 static double Bench_LoadAll(int kind, const std::vector<std::string> &files, double *audioSeconds)
@@ -269,11 +292,12 @@ static double Bench_LoadAll(int kind, const std::vector<std::string> &files, dou
         // The time since t0 less the driver's share of it.
         auto took = [&]() { return (double)(Bench_Nanos() - t0) - (double)(benchGL.glNanos - gl0); };
         switch (kind) {
-        case LOAD_K2T: {
+        case LOAD_K2T:
+        case LOAD_K2T_RLE: {
             re_texture_t texture;
             memset(&texture, 0, sizeof(texture));
-            int gw = 0, gh = 0;
-            bool ok = R_LoadTexture(Bench_LoaderName(f, "textures").c_str(), &texture, TEX_MIPMAP, &gw, &gh);
+            // As the level's registration loads a texture: no glyph measuring, which is for fonts.
+            bool ok = R_LoadTexture(Bench_LoaderName(f, "textures").c_str(), &texture, TEX_MIPMAP, nullptr, nullptr);
             own += took();
             if (!ok)
                 abort();
@@ -294,11 +318,11 @@ static double Bench_LoadAll(int kind, const std::vector<std::string> &files, dou
             break;
         }
         case LOAD_K2L: {
-            const uint16_t none[3] = {0xFFFF, 0xFFFF, 0xFFFF};
+            // The file's own loader; the level's registration adds textures and lightmaps.
             float mins[3] = {0, 0, 0}, maxs[3] = {0, 0, 0};
-            RE_RegisterWorld(Bench_LoaderName(f, "landscape").c_str(), none, none, 0, none, mins, maxs);
+            bool ok = R_World_LoadFile(Bench_LoaderName(f, "landscape").c_str(), mins, maxs);
             own += took();
-            if (!r_world.loaded)
+            if (!ok)
                 abort();
             break;
         }
@@ -326,6 +350,13 @@ static void BM_Loader(benchmark::State &state)
     int kind = (int)state.range(0);
     std::vector<std::string> files;
     Bench_ListFiles(loaders[kind].folder, loaders[kind].ext, files);
+    if (kind == LOAD_K2T || kind == LOAD_K2T_RLE) {
+        std::vector<std::string> kept;
+        for (const std::string &f : files)
+            if (Bench_TextureIsPacked(f) == (kind == LOAD_K2T_RLE))
+                kept.push_back(f);
+        files.swap(kept);
+    }
     if (files.empty()) {
         state.SkipWithError("no sample files");
         return;

@@ -101,18 +101,26 @@ void R_CorrectImage(uint8_t *pixels, int width, int height, int bytesPerPixel, b
     const re_gamma_t &g = r_gammaState;
     if (gammaOnly && g.hardwareGamma)
         return;
+    // One table for the whole correction; with gamma and intensity at 1 it changes nothing.
+    uint8_t table[256];
+    bool identity = true;
+    for (int v = 0; v < 256; v++) {
+        if (gammaOnly)
+            table[v] = g.gammaTable[v];
+        else if (g.hardwareGamma)
+            table[v] = g.intensityTable[v];
+        else
+            table[v] = g.gammaTable[g.intensityTable[v]];
+        identity = identity && table[v] == v;
+    }
+    if (identity)
+        return;
     int corrected = bytesPerPixel > 2 ? 3 : 1;
     size_t count = (size_t)width * (size_t)height;
     for (size_t p = 0; p < count; p++) {
         uint8_t *px = pixels + p * (size_t)bytesPerPixel;
-        for (int k = 0; k < corrected; k++) {
-            if (gammaOnly)
-                px[k] = g.gammaTable[px[k]];
-            else if (g.hardwareGamma)
-                px[k] = g.intensityTable[px[k]];
-            else
-                px[k] = g.gammaTable[g.intensityTable[px[k]]];
-        }
+        for (int k = 0; k < corrected; k++)
+            px[k] = table[px[k]];
     }
 }
 

@@ -1,6 +1,7 @@
 // The model pool (".k2m" files appended into one global vertex pool and one index pool) and
 // the model rendering techniques with their GPU programs.
 #include "r_model.h"
+#include "r_scramble.h"
 #include "filesystem.h"
 #include "gl_extensions.h"
 #include "gl_init.h"
@@ -49,8 +50,7 @@ modPoolState_t Mod_PoolState()
 
 void Mod_Unscramble(uint8_t *data, size_t length)
 {
-    for (size_t i = 0; i < length; i++)
-        data[i] ^= (uint8_t)MOD_KEY[i % MOD_KEY_LENGTH];
+    R_XorWithKey(data, length, (const uint8_t *)MOD_KEY, MOD_KEY_LENGTH);
 }
 
 static int32_t Mod_ReadI32(const uint8_t *p)

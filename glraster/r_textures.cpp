@@ -2,6 +2,7 @@
 // cube maps, compression and image gamma, the built-in and placeholder textures, and the
 // "texels" and "checkvidmem" commands.
 #include "r_textures.h"
+#include "r_scramble.h"
 #include "filesystem.h"
 #include "gl_extensions.h"
 #include "gl_init.h"
@@ -54,9 +55,7 @@ enum k2t_result_e { K2T_OK, K2T_BAD_HEADER, K2T_BAD_VERSION };
 
 static void R_Unscramble(uint8_t *data, int length)
 {
-    const int keyLength = (int)strlen(r_textureKey);
-    for (int i = 0; i < length; i++)
-        data[i] ^= (uint8_t)r_textureKey[i % keyLength];
+    R_XorWithKey(data, (size_t)length, (const uint8_t *)r_textureKey, sizeof(r_textureKey) - 1);
 }
 
 static uint32_t R_ReadU32(const uint8_t *p)
@@ -173,8 +172,14 @@ bool R_RLEUnpack(int bytesPerPixel, const uint8_t *in, int inSize, uint8_t *out,
         if (header & 0x80) {
             if (bytesPerPixel > inSize - i)
                 return false;
-            for (int k = 0; k < n; k++)
-                memcpy(out + o + k * bytesPerPixel, in + i, (size_t)bytesPerPixel);
+            // Byte by byte: a library call per pixel of a run cost more than the run.
+            uint8_t *to = out + o;
+            if (bytesPerPixel == 1)
+                memset(to, in[i], (size_t)n);
+            else
+                for (int k = 0; k < n; k++)
+                    for (int b = 0; b < bytesPerPixel; b++)
+                        *to++ = in[i + b];
             i += bytesPerPixel;
         } else {
             if (bytes > inSize - i)

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 worldPrograms_t r_worldPrograms;
 
@@ -238,13 +239,18 @@ bool R_World_LoadFile(const char *name, float mins[3], float maxs[3])
     w.lowestHeight = 99999;
     w.highestHeight = -99999;
     const uint8_t *p = file + K2L_HEADER_SIZE;
+    // The column fractions once, not a division for each vertex.
+    std::vector<float> columnGrid((size_t)w.cellsY + 1);
+    for (int c = 0; c <= w.cellsY; c++)
+        columnGrid[(size_t)c] = (float)c / (float)w.cellsY;
     for (int r = 0; r <= w.cellsX; r++) {
+        const float rowGrid = (float)r / (float)w.cellsX;
         for (int c = 0; c <= w.cellsY; c++, p += K2L_VERTEX_SIZE) {
             worldVertex_t &v = w.vertices[r * (w.cellsY + 1) + c];
             v.st[0] = R_GetF32(p);
             v.st[1] = R_GetF32(p + 4);
-            v.grid[0] = (float)r / (float)w.cellsX;
-            v.grid[1] = (float)c / (float)w.cellsY;
+            v.grid[0] = rowGrid;
+            v.grid[1] = columnGrid[(size_t)c];
             float nx = R_GetF32(p + 8), ny = R_GetF32(p + 12), nz2 = 1.0f - nx * nx - ny * ny;
             v.normal[0] = nx;
             v.normal[1] = ny;

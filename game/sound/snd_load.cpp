@@ -122,24 +122,44 @@ void S_StoreSound16(Sound *sound, int rate, int width, const uint8_t *data, int 
     int64_t advance = (int64_t)((double)rate / dma.speed * 256);
     int64_t acc = 0;
     SoundBuffer *buffer = nullptr;
-    for (int i = 0; i < count; i++, acc += advance) {
-        if (i % SND_BUFFER_SAMPLES == 0) {
-            SoundBuffer *b = SoundPool_AllocBuffer();
-            if (!b) {
-                sound->length = i;
-                return;
-            }
-            if (buffer)
-                buffer->next = b;
-            else
-                sound->chain = b;
-            buffer = b;
+    // A pool buffer at a time, its samples in one tight loop.
+    for (int first = 0; first < count; first += SND_BUFFER_SAMPLES) {
+        SoundBuffer *b = SoundPool_AllocBuffer();
+        if (!b) {
+            sound->length = first;
+            return;
         }
-        int64_t at = acc >> 8;
-        if (at >= samples)
-            at = samples - 1;
-        int16_t s = width == 2 ? (int16_t)(data[at * 2] | data[at * 2 + 1] << 8) : (int16_t)((data[at] - 128) * 256);
-        buffer->samples[i % SND_BUFFER_SAMPLES] = s;
+        if (buffer)
+            buffer->next = b;
+        else
+            sound->chain = b;
+        buffer = b;
+        int n = count - first < SND_BUFFER_SAMPLES ? count - first : SND_BUFFER_SAMPLES;
+        int16_t *out = b->samples;
+        // The samples before the source's end need no clamp.
+        int open = n;
+        if (advance > 0 && acc + (int64_t)(n - 1) * advance >= ((int64_t)samples << 8))
+            open = (int)((((int64_t)samples << 8) - acc + advance - 1) / advance);
+        if (open < 0)
+            open = 0;
+        if (open > n)
+            open = n;
+        int i = 0;
+        if (width == 2) {
+            for (; i < open; i++, acc += advance) {
+                const uint8_t *at = data + (acc >> 8) * 2;
+                out[i] = (int16_t)(at[0] | at[1] << 8);
+            }
+        } else {
+            for (; i < open; i++, acc += advance)
+                out[i] = (int16_t)((data[acc >> 8] - 128) * 256);
+        }
+        for (; i < n; i++, acc += advance) {
+            int64_t at = acc >> 8;
+            if (at >= samples)
+                at = samples - 1;
+            out[i] = width == 2 ? (int16_t)(data[at * 2] | data[at * 2 + 1] << 8) : (int16_t)((data[at] - 128) * 256);
+        }
     }
 }
 

@@ -272,6 +272,38 @@ static int PaintedSlots()
     return paint.channels == 6 ? 6 : paint.channels == 4 ? 4 : paint.channels == 2 ? 2 : 1;
 }
 
+// A run of samples added to the paint frames. With every volume at most 65535 the product
+// with a 16-bit sample fits in 32 bits, and the saturating add gives what the 64-bit sum
+// saturated would.
+static inline int32_t SaturatingAdd(int32_t a, int32_t b)
+{
+    int32_t r;
+    if (__builtin_add_overflow(a, b, &r))
+        r = a < 0 ? INT32_MIN : INT32_MAX;
+    return r;
+}
+
+template <int SLOTS> static void PaintRun32(PaintFrame *frames, const int16_t *data, int n, const int64_t *v64)
+{
+    int32_t v[SLOTS];
+    for (int c = 0; c < SLOTS; c++)
+        v[c] = (int32_t)v64[c];
+    for (int i = 0; i < n; i++) {
+        int32_t s = data[i];
+        for (int c = 0; c < SLOTS; c++)
+            frames[i].slot[c] = SaturatingAdd(frames[i].slot[c], (v[c] * s) >> 8);
+    }
+}
+
+static void PaintRun64(PaintFrame *frames, const int16_t *data, int n, const int64_t *v, int slots)
+{
+    for (int i = 0; i < n; i++) {
+        int64_t s = data[i];
+        for (int c = 0; c < slots; c++)
+            frames[i].slot[c] = Saturate(frames[i].slot[c] + ((v[c] * s) >> 8));
+    }
+}
+
 // Paints count frames of the channel from position into frames[0..]. Looping wraps at the
 // sound's length; without looping nothing past the length is read.
 static void PaintChannel(PaintFrame *frames, const Channel *ch, int count, int position, bool loop)
@@ -292,16 +324,36 @@ static void PaintChannel(PaintFrame *frames, const Channel *ch, int count, int p
         position %= length;
 
     if (!ch->pitched && !paint.timeScaled) {
+        // Run by run through the sound's blocks: no block look-up per sample.
+        bool narrow = true;
+        for (int c = 0; c < slots; c++)
+            narrow = narrow && v[c] >= 0 && v[c] <= 65535;
         int index = position;
-        for (int i = 0; i < count; i++) {
+        int i = 0;
+        while (i < count) {
             if (index >= length) {
                 if (!loop)
                     break;
                 index = 0;
             }
-            int64_t s = Source_Get(&src, index++);
-            for (int c = 0; c < slots; c++)
-                frames[i].slot[c] = Saturate(frames[i].slot[c] + ((v[c] * s) >> 8));
+            int block = index / src.per;
+            if (block != src.block)
+                Source_Seek(&src, block);
+            int offset = index - block * src.per;
+            int n = src.per - offset;
+            if (n > length - index)
+                n = length - index;
+            if (n > count - i)
+                n = count - i;
+            const int16_t *data = src.data + offset;
+            if (narrow && slots == 2)
+                PaintRun32<2>(frames + i, data, n, v);
+            else if (narrow && slots == 1)
+                PaintRun32<1>(frames + i, data, n, v);
+            else
+                PaintRun64(frames + i, data, n, v, slots);
+            i += n;
+            index += n;
         }
         return;
     }
