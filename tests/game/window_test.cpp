@@ -3,6 +3,7 @@
 #include "binding.h"
 #include "cmd_fixture.h"
 #include "events.h"
+#include "host.h"
 #include "input.h"
 #include "keys.h"
 #include "platform.h"
@@ -238,6 +239,7 @@ static std::vector<std::string> WithoutTimes(uint32_t from, uint32_t to)
 
 TEST_F(WindowTest, CreateMainWindow)
 {
+    memset(&screenInfo, 0, sizeof(screenInfo));
     uint32_t window = Create();
     ASSERT_NE(window, 0u);
     EXPECT_EQ(created, "Creating main window\n...registered window class\n...created window (800 x 600)\n");
@@ -256,6 +258,9 @@ TEST_F(WindowTest, CreateMainWindow)
     EXPECT_EQ(w, 800);
     EXPECT_EQ(h, 600);
     EXPECT_STREQ(SDL_GetWindowTitle(sdl), "Dravikon");
+    EXPECT_EQ(screenInfo.size, (int32_t)sizeof(ScreenInfo));
+    EXPECT_EQ(screenInfo.width, 800) << "the window's own size for the client and the screen layer";
+    EXPECT_EQ(screenInfo.height, 600);
     Uint32 flags = SDL_GetWindowFlags(sdl);
     EXPECT_TRUE(flags & SDL_WINDOW_OPENGL);
     EXPECT_TRUE(flags & SDL_WINDOW_SHOWN);
@@ -272,6 +277,7 @@ TEST_F(WindowTest, CreateMainWindow)
     Cvar_ForceSet("r_displayHeight", "480");
     Cvar_ForceSet("r_renderer", "Mesa");
     rendererReplacesWindow = true;
+    memset(&screenInfo, 0, sizeof(screenInfo));
     window = Create();
     EXPECT_EQ(created, "Creating main window\n...created window (640 x 480)\n");
     ASSERT_NE(window, 0u);
@@ -288,6 +294,8 @@ TEST_F(WindowTest, CreateMainWindow)
     EXPECT_EQ(y, 0);
     EXPECT_EQ(w, 640);
     EXPECT_EQ(h, 480);
+    EXPECT_EQ(screenInfo.width, 640) << "after the restart";
+    EXPECT_EQ(screenInfo.height, 480);
     flags = SDL_GetWindowFlags(sdl);
     EXPECT_TRUE(flags & SDL_WINDOW_BORDERLESS);
     EXPECT_TRUE(flags & SDL_WINDOW_ALWAYS_ON_TOP);
