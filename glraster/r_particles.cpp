@@ -723,7 +723,10 @@ static void R_DrawParticle(re_particle_t *p, const re_view_t *view)
     }
     cRenderBatch *b = RB_Get3DBatch();
     float scale = r_gammaState.overbrightScale;
-    for (re_particle_t *layer = p; layer; layer = layer->overlay) {
+    // An overlay drawn on its own is its own quad alone: its head draws the chain below it, and
+    // every layer drawing the rest again made a long chain (a type that is its own overlay
+    // takes the whole pool) cost the square of its length each frame.
+    for (re_particle_t *layer = p; layer; layer = p->overlayParent ? nullptr : layer->overlay) {
         const re_particletype_t *type = layer->type;
         if (!type->sprite || layer->alpha <= 0)
             continue;

@@ -420,6 +420,19 @@ TEST_F(Particles, OverlayLinksNeverOutliveTheirParticles)
     }
 }
 
+// A type that is its own overlay takes the system's every particle as one chain. The head
+// draws the chain, each overlay then its own quad only: a fuzzed file whose every layer drew
+// the rest of the chain again took seconds a frame.
+TEST_F(Particles, ALongOverlayChainIsDrawnOnceFromItsHead)
+{
+    WriteVfx("chain", "$particles 800 $maintype m\n"
+                      "$type m { $lifetime -1 $startsize 4 $sprite white $overlaytype m }\n");
+    ASSERT_TRUE(CreateParticleSystem(nullptr, 0, -1, nullptr, nullptr, -1, 0, nullptr, Register("chain")));
+    std::vector<BatchVertex> v = Frame(10);
+    ASSERT_EQ(Active(System()), 800);
+    EXPECT_EQ(v.size(), 4u * (800 + 799));
+}
+
 // ---------------------------------------------------------------------------------------
 // Temporary effects
 
