@@ -383,6 +383,25 @@ TEST_F(ConsoleDraw, InputHistoryAndCompletion)
     EXPECT_STREQ(input->buffer, "con_speed ");
 }
 
+// Typed characters and editing keys reach the input line only with "-console".
+TEST_F(ConsoleDraw, KeysReachTheInputOnlyWithTheSwitch)
+{
+    Con_SetOpen(true);
+    Field *input = Con_GetInputField();
+    for (int enabled : {0, 1}) {
+        SCOPED_TRACE(enabled);
+        gv.consoleEnabled = enabled;
+        Field_Clear(input);
+        Key_CharEvent('a');
+        Key_CharEvent('b');
+        Con_KeyEvent(LEFTARROW, 0);
+        Key_CharEvent('c');
+        EXPECT_STREQ(input->buffer, enabled ? "acb" : "");
+        Key_CharEvent('`');
+        EXPECT_STREQ(input->buffer, enabled ? "acb" : "") << "the console key is never typed";
+    }
+}
+
 // The loading screen waits for a key pressed after it began; CTRL never ends it.
 TEST_F(ConsoleDraw, LoadingWaitEndedByAKey)
 {
