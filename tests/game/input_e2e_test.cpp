@@ -18,7 +18,7 @@ TEST(InputE2E, WindowOpensAndBindingsSurviveARestart)
 {
     Install inst;
     RunOptions opt;
-    opt.sigtermAfterMs = 4000; // the end of the message queue, once the window is up
+    opt.sigtermAfterOutput = {kStartedLine}; // the end of the message queue, once the window is up
     RunResult first = RunEngine(inst,
                                 {"-log", "-anotherinstance", "+bind SEMICOLON \"+attack;echo fire\"", "+bind", "0x82", "echo",
                                  "odd", "+bind", "JOY27", "echo", "hat", "+unbind", "x"},
@@ -53,7 +53,7 @@ TEST(InputE2E, WindowOpensOnAnXServer)
         Install inst;
         RunOptions opt;
         opt.env = {"SDL_VIDEODRIVER=x11", "DISPLAY=" + x.display};
-        opt.sigtermAfterMs = 4000;
+        opt.sigtermAfterOutput = {kStartedLine};
         RunResult r = RunEngine(inst, {"-log", "-anotherinstance", "+r_fullscreen", c.fullscreen}, opt);
         EXPECT_EQ(r.exitCode, 0) << r.output;
         EXPECT_TRUE(InOrder(ReadFile(inst.Path("Dravikon.log")),

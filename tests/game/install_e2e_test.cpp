@@ -59,21 +59,22 @@ TEST(Install, GameSwitchWithoutFolder)
 {
     struct Case {
         std::vector<std::string> args;
-        int sigtermAfterMs;
+        bool runsOn; // ended by SIGTERM once started
     } cases[] = {
-        {{"-log", "-anotherinstance", "-game", "+com_modname", "+quit"}, 0},
-        {{"-log", "-anotherinstance", "-game"}, 5000},
+        {{"-log", "-anotherinstance", "-game", "+com_modname", "+quit"}, false},
+        {{"-log", "-anotherinstance", "-game"}, true},
     };
     for (const Case &c : cases) {
         Install inst;
         RunOptions opt;
-        opt.sigtermAfterMs = c.sigtermAfterMs;
+        if (c.runsOn)
+            opt.sigtermAfterOutput = {kStartedLine};
         RunResult r = RunEngine(inst, c.args, opt);
         EXPECT_EQ(r.exitCode, 0) << r.output;
         EXPECT_TRUE(Contains(r.output, "\"-game\" needs a game directory behind it; running the original game\n"))
             << r.output;
         EXPECT_TRUE(InOrder(ReadFile(inst.Path("Dravikon.log")), {"FS_Startup: original game\n", "Writing config.cfg\n"}));
-        if (!c.sigtermAfterMs) {
+        if (!c.runsOn) {
             EXPECT_TRUE(Contains(r.output, "\"com_modname\" is: \"base\" \n")) << r.output;
         }
     }
@@ -119,7 +120,7 @@ TEST(Install, VideoRestartBeforeTheWindow)
         Install inst;
         WriteFile(inst.Path("base/autoexec.cfg"), c.autoexec);
         RunOptions opt;
-        opt.sigtermAfterMs = 5000;
+        opt.sigtermAfterOutput = {kStartedLine};
         RunResult r = RunEngine(inst, c.args, opt);
         EXPECT_EQ(r.exitCode, 0) << r.output;
         EXPECT_FALSE(Contains(r.output, "Failed to initialize OpenGL subsystem")) << r.output;

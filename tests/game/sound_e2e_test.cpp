@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace testutil;
@@ -14,7 +15,17 @@ TEST(SoundE2E, MusicAndEffectsReachTheDevice)
     Install a;
     RunOptions opt;
     opt.env = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + a.Path("out.raw")};
-    opt.sigtermAfterMs = 8000;
+    // Once the music has started, a second and a half of it on the device.
+    const std::string raw = a.Path("out.raw");
+    long atMusic = -1;
+    opt.sigtermAfterOutput = {"Background file: sound/music/theme.ogg\n"};
+    opt.sigtermWhen = [&](const std::string &) {
+        struct stat st = {};
+        long size = stat(raw.c_str(), &st) == 0 ? (long)st.st_size : 0;
+        if (atMusic < 0)
+            atMusic = size;
+        return size >= atMusic + 44100 * 4 * 3 / 2;
+    };
     RunResult r = RunEngine(a,
                             {"-log", "+wait", "5", "+music", "music/theme.ogg", "music/theme_loop.ogg", "+play", "demo/beep",
                              "demo/chime.ogg", "+s_info", "+s_list"},
@@ -26,12 +37,12 @@ TEST(SoundE2E, MusicAndEffectsReachTheDevice)
         << log;
 
     // 16-bit stereo frames: music was heard, not silence.
-    std::string raw = ReadFile(a.Path("out.raw"));
-    ASSERT_GT(raw.size(), 44100u * 4) << log;
+    std::string frames = ReadFile(raw);
+    ASSERT_GT(frames.size(), 44100u * 4) << log;
     double sum = 0;
-    size_t n = raw.size() / 2;
+    size_t n = frames.size() / 2;
     for (size_t i = 0; i < n; i++) {
-        int16_t s = int16_t(uint8_t(raw[2 * i]) | uint8_t(raw[2 * i + 1]) << 8);
+        int16_t s = int16_t(uint8_t(frames[2 * i]) | uint8_t(frames[2 * i + 1]) << 8);
         sum += double(s) * s;
     }
     EXPECT_GT(std::sqrt(sum / n), 300.0);

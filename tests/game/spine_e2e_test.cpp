@@ -40,12 +40,12 @@ TEST(Spine, OneInstanceAndOrderlyQuit)
 
     // ...unless it asks for another instance.
     RunOptions another = sameLock;
-    another.sigtermAfterMs = 4000;
+    another.sigtermAfterOutput = {kStartedLine};
     RunResult second = RunEngine(b, {"-anotherinstance"}, another);
     EXPECT_EQ(second.exitCode, 0) << second.output;
     EXPECT_NE(second.output.find("...shutting down engine: success"), std::string::npos) << second.output;
 
-    RunResult r = FinishEngine(first, 30000, 1000);
+    RunResult r = FinishEngine(first, 30000, 0, {kStartedLine});
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_FALSE(FileExists(a.Path("base/running.ini")));
     std::string log = ReadFile(a.Path("Dravikon.log"));
@@ -119,7 +119,7 @@ TEST(Spine, FailedConfigWriteIsReported)
     Install inst;
     MakeDirs(inst.Path("base/config.cfg")); // a folder where the file would go
     RunOptions opt;
-    opt.sigtermAfterMs = 2500;
+    opt.sigtermAfterOutput = {kStartedLine};
     RunResult r = RunEngine(inst, {"-anotherinstance"}, opt);
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("Couldn't write config.cfg\n"), std::string::npos) << r.output;
@@ -132,7 +132,7 @@ TEST(Spine, OlderVersionStarts)
     Install inst;
     WriteFile(inst.Path("base/gameinfo.txt"), "game \"Old\"\nversion 0.9\ngameversion 2.5\n");
     RunOptions opt;
-    opt.sigtermAfterMs = 1500;
+    opt.sigtermAfterOutput = {kStartedLine};
     RunResult r = RunEngine(inst, {"-anotherinstance"}, opt);
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("\nGame: Old\nAuthor: \nVersion: 2.5\n"), std::string::npos) << r.output;

@@ -9,7 +9,7 @@ TEST(SystemE2E, ReportAndQuitOnSigterm)
 {
     Install inst;
     RunOptions opt;
-    opt.sigtermAfterMs = 2000;
+    opt.sigtermAfterOutput = {kStartedLine};
     RunResult r = RunEngine(inst, {"-log", "-anotherinstance"}, opt);
     EXPECT_EQ(r.exitCode, 0) << r.output;
 

@@ -35,7 +35,7 @@ TEST(GlrasterE2E, StartsOpenGLOnTheMainWindowAndStops)
     bool x11 = OnX11();
     Install install;
     RunOptions opt = Options();
-    opt.sigtermAfterMs = 4000;
+    opt.sigtermAfterOutput = {kStartedLine};
     RunResult r = RunEngine(install, {"-log"}, opt);
     EXPECT_EQ(r.exitCode, 0) << r.output;
     std::string log = ReadFile(install.Path("Dravikon.log"));

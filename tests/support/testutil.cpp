@@ -199,7 +199,10 @@ static long NowMs()
     return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
 }
 
-RunResult FinishEngine(Process &p, int timeoutMs, int sigtermAfterMs, const std::vector<std::string> &sigtermAfterOutput)
+const char *const kStartedLine = "Done registering global resources\n";
+
+RunResult FinishEngine(Process &p, int timeoutMs, int sigtermAfterMs, const std::vector<std::string> &sigtermAfterOutput,
+                       const std::function<bool(const std::string &output)> &sigtermWhen)
 {
     RunResult r;
     long start = NowMs();
@@ -212,7 +215,9 @@ RunResult FinishEngine(Process &p, int timeoutMs, int sigtermAfterMs, const std:
             kill(p.pid, SIGTERM);
             termSent = true;
         }
-        if (!sigtermAfterOutput.empty() && !termSent && InOrder(r.output, sigtermAfterOutput)) {
+        if ((!sigtermAfterOutput.empty() || sigtermWhen) && !termSent &&
+            (sigtermAfterOutput.empty() || InOrder(r.output, sigtermAfterOutput)) &&
+            (!sigtermWhen || sigtermWhen(r.output))) {
             kill(p.pid, SIGTERM);
             termSent = true;
         }
@@ -263,7 +268,7 @@ RunResult FinishEngine(Process &p, int timeoutMs, int sigtermAfterMs, const std:
 RunResult RunEngine(const Install &install, const std::vector<std::string> &args, const RunOptions &opt)
 {
     Process p = StartEngine(install, args, opt);
-    return FinishEngine(p, opt.timeoutMs, opt.sigtermAfterMs, opt.sigtermAfterOutput);
+    return FinishEngine(p, opt.timeoutMs, opt.sigtermAfterMs, opt.sigtermAfterOutput, opt.sigtermWhen);
 }
 
 Xvfb::Xvfb()

@@ -1,5 +1,6 @@
 // Helpers shared by the tests: temporary game directories and runs of the real program.
 #pragma once
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -40,6 +41,9 @@ struct RunOptions {
     // When not empty, SIGTERM is sent once these parts have appeared in the output in order:
     // a slow machine then still gets to the lines the test waits for.
     std::vector<std::string> sigtermAfterOutput;
+    // When set, SIGTERM waits for it to hold too: asked with the output so far every 20 ms or
+    // so, once the awaited output parts are there.
+    std::function<bool(const std::string &output)> sigtermWhen;
     std::string stdinText;
     std::string cwd; // the folder it is started in; the installation's own when empty
 };
@@ -58,7 +62,11 @@ struct Process {
 // Starts the engine without waiting; Finish collects its output and status.
 Process StartEngine(const Install &install, const std::vector<std::string> &args, const RunOptions &opt = {});
 RunResult FinishEngine(Process &p, int timeoutMs, int sigtermAfterMs = 0,
-                       const std::vector<std::string> &sigtermAfterOutput = {});
+                       const std::vector<std::string> &sigtermAfterOutput = {},
+                       const std::function<bool(const std::string &output)> &sigtermWhen = nullptr);
+
+// The last line of a start: the main loop runs from here on, and SIGTERM is its orderly quit.
+extern const char *const kStartedLine;
 
 // An X server of our own; Xvfb tells the display it took through -displayfd. On a loaded
 // machine a server now and then names a display that no client can reach: such a server is
