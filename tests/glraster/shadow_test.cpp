@@ -4,6 +4,7 @@
 // colour, ground away from it does not; the static map's redraw rule; r_shadows raised inside a
 // level.
 #include "edictdef.h"
+#include "flatland.h"
 #include "gl_extensions.h"
 #include "r_edicts.h"
 #include "r_frame.h"
@@ -24,40 +25,6 @@
 #include "r_programs.h"
 
 namespace {
-
-// A flat ".k2l" landscape of 2 x 2 cells.
-std::string FlatLand(float size, float cx, float cy)
-{
-    std::string b = "K2LS";
-    auto i32 = [&](int32_t v) {
-        for (int k = 0; k < 4; k++)
-            b += char((uint32_t)v >> (8 * k) & 0xFF);
-    };
-    auto f32 = [&](float f) {
-        uint32_t u;
-        memcpy(&u, &f, 4);
-        i32((int32_t)u);
-    };
-    i32(1);
-    f32(size);
-    f32(size);
-    f32(cx);
-    f32(cy);
-    f32(0);
-    i32(2);
-    i32(2);
-    i32(9);
-    i32(0);
-    i32(0);
-    for (int i = 0; i < 9; i++) {
-        f32((float)(i / 3));
-        f32((float)(i % 3));
-        f32(0);
-        f32(0);
-        f32(0);
-    }
-    return b;
-}
 
 struct Pixel {
     int r, g, b;

@@ -1,0 +1,110 @@
+// Shadows in the real program: a level of the sample game's crates, one floating as a static
+// caster (render effect 8), shot with r_shadows 0 and 2. On a flat landscape the caster's shadow
+// darkens the ground by the shadow colour; without a landscape a crate below it marked as a
+// receiver (32) takes it.
+#include "flatland.h"
+#include "support/testutil.h"
+#include <gtest/gtest.h>
+
+using namespace testutil;
+
+namespace {
+
+const int kWidth = 640, kHeight = 480;
+
+// The camera stays at the origin looking along +x (nothing moves it in a window without focus).
+// The light stands behind it, high: a floating crate's shadow falls 30 to 60 units beyond it on
+// ground 100 below the eye, or on a receiver's top just beyond and below it.
+std::string Level(bool landscape)
+{
+    std::string s = "function CreateWorld()\n"
+                    "  local w = world() w.levelType = 1\n";
+    if (landscape)
+        s += "  w.landscape = 'flat'\n"
+             "  w.texture1 = 'terrain/ground' w.texture2 = 'terrain/ground' w.texture3 = 'terrain/ground'\n";
+    s += "  w.lightDiffuse = vector(1, 1, 1) w.lightAmbient = vector(0.3, 0.3, 0.3)\n"
+         "  w.lightOrigin = vector(-1200, 0, 2000)\n"
+         "end\n"
+         "function Crate(x, y, z, fx)\n"
+         "  local c = CreateActor('sample_prop') c.origin = vector(x, y, z) c.renderfx = fx\n"
+         "end\n"
+         "function CreateActors()\n";
+    if (landscape)
+        s += "  Crate(200, 0, -20, 8)\n";
+    else
+        s += "  Crate(200, 0, 0, 8) Crate(231, 0, -60, 32)\n";
+    // After the loading picture's fade (0.5 a second).
+    s += "end\n"
+         "function InitState() CallFunction('Tick', 0) end\n"
+         "function Tick()\n"
+         "  local done = cvar('t_shot')\n"
+         "  if globalvars().time > 2.5 and done.integer == 0 then done.integer = 1 "
+         "ConsoleCommand('screenshot; quit') end\n"
+         "  CallFunction('Tick', 0)\n"
+         "end\n";
+    return s;
+}
+
+std::string Shot(bool landscape, const char *shadows)
+{
+    Install install;
+    WriteFile(install.Path("base/scripts/shade.lua"), Level(landscape));
+    WriteFile(install.Path("base/landscape/flat.k2l"), FlatLand(2048, 0, 0, -100));
+    // Any layer map serves the flat ground: the sample level's.
+    WriteFile(install.Path("base/textures/levels/flat_tm.k2t"),
+              ReadFile(install.Path("base/textures/levels/demo_tm.k2t")));
+    RunOptions opt;
+    opt.timeoutMs = 60000;
+    RunResult r = RunEngine(install,
+                            {"-log", "+r_displayWidth", "640", "+r_displayHeight", "480", "+scr_drawfps", "0",
+                             "+r_bloom", "0", "+r_shadows", shadows, "+level", "shade"},
+                            opt);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    std::string tga = ReadFile(install.Path("base/screenshots/shot0000.tga"));
+    EXPECT_EQ(tga.size(), 18u + kWidth * kHeight * 3) << r.output;
+    if (const char *out = getenv("DRAVIKON_SHADOW_SHOT"))
+        WriteFile(std::string(out) + (landscape ? "land" : "noland") + shadows + ".tga", tga);
+    return tga;
+}
+
+int Sum(const std::string &tga, size_t pixel)
+{
+    const unsigned char *p = (const unsigned char *)tga.data() + 18 + pixel * 3;
+    return p[0] + p[1] + p[2];
+}
+
+struct Change {
+    int shaded = 0;    // lit pixels taken to 0.55..0.75 of their value
+    int brighter = 0;  // pixels that got brighter
+};
+
+Change Compare(const std::string &off, const std::string &on)
+{
+    Change c;
+    for (size_t i = 0; i < (size_t)kWidth * kHeight; i++) {
+        const int a = Sum(off, i), b = Sum(on, i);
+        c.shaded += a > 60 && b >= a * 0.55 && b <= a * 0.75;
+        c.brighter += b > a + 6;
+    }
+    return c;
+}
+
+TEST(ShadowE2E, TheCasterShadesTheGroundAndTheReceiver)
+{
+    struct Case {
+        const char *what;
+        bool landscape;
+        int shadedAtLeast;
+    } cases[] = {{"ground", true, 500}, {"receiver without landscape", false, 500}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string off = Shot(c.landscape, "0"), on = Shot(c.landscape, "2");
+        ASSERT_EQ(off.size(), 18u + kWidth * kHeight * 3);
+        ASSERT_EQ(on.size(), off.size());
+        const Change ch = Compare(off, on);
+        EXPECT_GE(ch.shaded, c.shadedAtLeast);
+        EXPECT_EQ(ch.brighter, 0) << "shadows only darken";
+    }
+}
+
+} // namespace
