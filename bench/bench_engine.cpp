@@ -68,6 +68,8 @@ static void Bench_StartupSwap()
         Bench_Put("startup_sleeps_ms", (double)benchSleeps.longNanos / 1e6);
         Bench_Put("startup_sleep_count", benchSleeps.longCount);
         Bench_Put("startup_gl_ms", (double)benchGL.glNanos / 1e6);
+        Bench_Put("startup_cpu_ms", (double)Bench_ThreadCpuNanos() / 1e6);
+        Bench_Put("startup_gl_cpu_ms", (double)benchGL.glCpuNanos / 1e6);
     }
     // The memory figures after the demo level has run a while.
     if (++frames >= memoryFrames) {
@@ -84,6 +86,7 @@ int Bench_StartupChild(const char *install, const char *resultPath, uint64_t sta
         return 1;
     processStart = startNanos;
     memoryFrames = frames;
+    benchGL.cpuTiming = true;
     benchSwapHook = Bench_StartupSwap;
     Sys_SetInstallDirectory(install);
     std::string text = "+level demo";
@@ -121,12 +124,13 @@ end
 static struct {
     void (*begin)(int, int, bool);
     void (*end)(bool);
-    uint64_t start, span;
+    uint64_t start, span, cpuStart, cpuSpan;
 } rendererSpan;
 
 static void Bench_BeginFrame(int msec, int focus, bool uiOnly)
 {
     rendererSpan.start = Bench_Nanos();
+    rendererSpan.cpuStart = Bench_ThreadCpuNanos();
     rendererSpan.begin(msec, focus, uiOnly);
 }
 
@@ -134,6 +138,7 @@ static void Bench_EndFrame(bool uiOnly)
 {
     rendererSpan.end(uiOnly);
     rendererSpan.span += Bench_Nanos() - rendererSpan.start;
+    rendererSpan.cpuSpan += Bench_ThreadCpuNanos() - rendererSpan.cpuStart;
 }
 
 // The steps of the program's entry up to its main loop, without the start-up pad.
@@ -167,6 +172,8 @@ struct FrameSample {
     double own;      // outside the driver, ns
     double renderer; // the renderer's frame, ns
     double rendererGl;
+    double cpu;         // the thread's CPU time in the frame
+    double rendererCpu; // and in the renderer's frame
 };
 
 // One engine frame without its wait: the frame start is put one budget back.
@@ -176,11 +183,15 @@ static FrameSample Bench_OneFrame(double clockCost)
     int maxfps = Cvar_GetInteger("com_maxfps");
     host.frameStartTime = Sys_Milliseconds() - (maxfps > 0 ? 1000 / maxfps : 1);
     uint64_t gl0 = benchGL.glNanos, calls0 = benchGL.calls;
-    rendererSpan.span = 0;
+    rendererSpan.span = rendererSpan.cpuSpan = 0;
+    uint64_t c0 = Bench_ThreadCpuNanos();
     uint64_t t0 = Bench_Nanos();
     Engine_Frame();
     uint64_t t1 = Bench_Nanos();
+    uint64_t c1 = Bench_ThreadCpuNanos();
     FrameSample s;
+    s.cpu = (double)(c1 - c0);
+    s.rendererCpu = (double)rendererSpan.cpuSpan;
     double calls = (double)(benchGL.calls - calls0);
     double gl = (double)(benchGL.glNanos - gl0);
     s.own = (double)(t1 - t0) - gl - calls * clockCost;
@@ -251,8 +262,16 @@ int Bench_EngineChild(const char *install, const char *resultPath, int frames)
     Bench_Put("frame_thinking", thinking);
     Bench_Put("frame_batch_mode", Cvar_GetInteger("r_batchMode"));
 
+    // A negative count: that many frames under the null dispatch alone (for a profiler).
+    if (frames < 0) {
+        benchGL.nullDispatch = true;
+        for (int i = 0; i < -frames; i++)
+            Bench_OneFrame(clockCost);
+        _exit(0);
+    }
     std::vector<double> own, renderer, rendererOwn, nullFrame, nullRenderer;
     uint64_t callsBefore = benchGL.calls;
+    Bench_TopGLCalls([](const char *, double) {}, 0);
     for (int i = 0; i < frames; i++) {
         FrameSample s = Bench_OneFrame(clockCost);
         own.push_back(s.own);
@@ -260,11 +279,17 @@ int Bench_EngineChild(const char *install, const char *resultPath, int frames)
         rendererOwn.push_back(s.renderer - s.rendererGl);
     }
     Bench_Put("frame_gl_calls", (double)(benchGL.calls - callsBefore) / frames);
+    static int countedFrames;
+    countedFrames = frames;
+    Bench_TopGLCalls([](const char *name, double count) {
+        Bench_Put((std::string("glcalls_") + name).c_str(), count / countedFrames);
+    }, 12);
     benchGL.nullDispatch = true;
     for (int i = 0; i < frames; i++) {
+        // Nothing waits under the null dispatch: the thread's CPU time is the frame's cost.
         FrameSample s = Bench_OneFrame(clockCost);
-        nullFrame.push_back(s.own);
-        nullRenderer.push_back(s.renderer);
+        nullFrame.push_back(s.cpu);
+        nullRenderer.push_back(s.rendererCpu);
     }
     benchGL.nullDispatch = false;
     Bench_Put("frame_own_ns", Bench_Median(own));

@@ -25,6 +25,13 @@ uint64_t Bench_Nanos()
     return (uint64_t)t.tv_sec * 1000000000ull + (uint64_t)t.tv_nsec;
 }
 
+uint64_t Bench_ThreadCpuNanos()
+{
+    struct timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (uint64_t)t.tv_sec * 1000000000ull + (uint64_t)t.tv_nsec;
+}
+
 double Bench_ClockCost()
 {
     const int n = 200000;
@@ -56,10 +63,15 @@ static void *BenchGL_Resolve(const char *name)
 
 // GLU calls GL in turn: only the outermost call is timed.
 static int glDepth;
+static uint64_t glCpuStart;
 
 static inline uint64_t BenchGL_Enter()
 {
-    return glDepth++ ? 0 : Bench_Nanos();
+    if (glDepth++)
+        return 0;
+    if (benchGL.cpuTiming)
+        glCpuStart = Bench_ThreadCpuNanos();
+    return Bench_Nanos();
 }
 
 static inline void BenchGL_Leave(uint64_t t0)
@@ -67,6 +79,8 @@ static inline void BenchGL_Leave(uint64_t t0)
     if (--glDepth)
         return;
     benchGL.glNanos += Bench_Nanos() - t0;
+    if (benchGL.cpuTiming)
+        benchGL.glCpuNanos += Bench_ThreadCpuNanos() - glCpuStart;
     benchGL.calls++;
 }
 
@@ -103,6 +117,59 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window *window)
     BenchGL_Leave(t0);
 }
 
+// Making windows for GL, contexts and making them current load and start the driver: its
+// time too.
+template <typename R, typename... A> static R BenchGL_TimedSdl(const char *name, A... args)
+{
+    typedef R (*Fn)(A...);
+    Fn real = (Fn)dlsym(RTLD_NEXT, name);
+    uint64_t t0 = BenchGL_Enter();
+    R r = real(args...);
+    BenchGL_Leave(t0);
+    return r;
+}
+
+extern "C" SDL_GLContext SDL_GL_CreateContext(SDL_Window *window)
+{
+    return BenchGL_TimedSdl<SDL_GLContext>("SDL_GL_CreateContext", window);
+}
+
+extern "C" int SDL_GL_MakeCurrent(SDL_Window *window, SDL_GLContext context)
+{
+    return BenchGL_TimedSdl<int>("SDL_GL_MakeCurrent", window, context);
+}
+
+extern "C" void SDL_GL_DeleteContext(SDL_GLContext context)
+{
+    typedef void (*Fn)(SDL_GLContext);
+    static Fn real = (Fn)dlsym(RTLD_NEXT, "SDL_GL_DeleteContext");
+    uint64_t t0 = BenchGL_Enter();
+    real(context);
+    BenchGL_Leave(t0);
+}
+
+extern "C" int SDL_GL_LoadLibrary(const char *path)
+{
+    return BenchGL_TimedSdl<int>("SDL_GL_LoadLibrary", path);
+}
+
+extern "C" int SDL_GL_SetSwapInterval(int interval)
+{
+    return BenchGL_TimedSdl<int>("SDL_GL_SetSwapInterval", interval);
+}
+
+extern "C" SDL_Window *SDL_CreateWindow(const char *title, int x, int y, int w, int h, Uint32 flags)
+{
+    typedef SDL_Window *(*Fn)(const char *, int, int, int, int, Uint32);
+    static Fn real = (Fn)dlsym(RTLD_NEXT, "SDL_CreateWindow");
+    if (!(flags & SDL_WINDOW_OPENGL))
+        return real(title, x, y, w, h, flags);
+    uint64_t t0 = BenchGL_Enter();
+    SDL_Window *r = real(title, x, y, w, h, flags);
+    BenchGL_Leave(t0);
+    return r;
+}
+
 // The start-up figure leaves out the start-up's own pad and the processor-speed probe, the
 // only sleeps of 10 ms or more before the first frame.
 extern "C" int nanosleep(const struct timespec *req, struct timespec *rem)
@@ -122,4 +189,21 @@ extern "C" int nanosleep(const struct timespec *req, struct timespec *rem)
         benchSleeps.longCount++;
     }
     return r;
+}
+
+// The most called entry points since the last call, for a look at where a frame's calls go.
+void Bench_TopGLCalls(void (*put)(const char *name, double count), int top)
+{
+    const size_t n = sizeof(benchGLEntries) / sizeof(benchGLEntries[0]);
+    for (int k = 0; k < top; k++) {
+        size_t best = n;
+        for (size_t i = 0; i < n; i++)
+            if (benchGLCounts[i] && (best == n || benchGLCounts[i] > benchGLCounts[best]))
+                best = i;
+        if (best == n)
+            break;
+        put(benchGLEntries[best].name, (double)benchGLCounts[best]);
+        benchGLCounts[best] = 0;
+    }
+    memset(benchGLCounts, 0, sizeof(benchGLCounts));
 }

@@ -8,10 +8,15 @@ struct BenchGLState {
     uint64_t glNanos;  // time spent inside the driver, swaps included
     uint64_t calls;    // timed calls
     uint64_t nullCalls;
+    bool cpuTiming;   // also the thread's CPU time inside the driver (a system call a side)
+    uint64_t glCpuNanos;
 };
 extern BenchGLState benchGL;
 
 uint64_t Bench_Nanos(); // the monotonic clock
+// The calling thread's CPU time: what a frame costs without the time the machine's other
+// work took the core away.
+uint64_t Bench_ThreadCpuNanos();
 // The cost of one clock reading: each timed call puts about one reading on the caller's side.
 double Bench_ClockCost();
 
@@ -25,3 +30,6 @@ struct BenchSleeps {
     int longCount;
 };
 extern BenchSleeps benchSleeps;
+
+// The `top` most called GL entry points since the last call (counts then start again).
+void Bench_TopGLCalls(void (*put)(const char *name, double count), int top);

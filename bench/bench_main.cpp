@@ -165,14 +165,17 @@ int main(int argc, char **argv)
     std::vector<Row> rows;
     const double budget = 1000.0 / 120.0;
     if (frame.count("frame_own_ns")) {
-        double ms = frame["frame_own_ns"] / 1e6;
+        double ms = frame["frame_null_ns"] / 1e6;
         rows.push_back({"engine frame (" + Fmt("%.0f edicts, %.0f moving", frame["frame_edicts"], frame["frame_moving"]) + ")",
-                        Fmt("%.3f ms outside GL of the %.2f ms budget", ms, budget), Fmt("%.1f%%", 100 * ms / budget),
-                        "<= 5%", ms / budget <= 0.05});
-        double real = frame["renderer_real_ns"] / 1e6, own = frame["renderer_own_ns"] / 1e6,
+                        Fmt("%.3f ms CPU with the null dispatch, of the %.2f ms budget", ms, budget),
+                        Fmt("%.1f%%", 100 * ms / budget), "<= 5%", ms / budget <= 0.05});
+        double own = frame["frame_own_ns"] / 1e6;
+        rows.push_back({"engine frame beside llvmpipe", Fmt("%.3f ms outside GL calls, llvmpipe in the same process", own),
+                        Fmt("%.1f%%", 100 * own / budget), "reported", -1});
+        double real = frame["renderer_real_ns"] / 1e6, rown = frame["renderer_own_ns"] / 1e6,
                null = frame["renderer_null_ns"] / 1e6;
         rows.push_back({"renderer frame, r_batchMode " + Fmt("%.0f", frame["frame_batch_mode"]),
-                        Fmt("null dispatch %.3f ms / with GL %.2f ms (outside GL %.3f ms)", null, real, own),
+                        Fmt("null dispatch %.3f ms / with GL %.2f ms (outside GL %.3f ms)", null, real, rown),
                         Fmt("%.1f%%", 100 * null / real), "reported", -1});
     } else {
         rows.push_back({"engine frame", "failed", "-", "<= 5%", 0});
@@ -206,6 +209,9 @@ int main(int argc, char **argv)
                         Fmt("%.0f ms", ms), "<= 100 ms", ms <= 100});
         rows.push_back({"start-up with the driver's time", "the same, the GL driver's time left in",
                         Fmt("%.0f ms", total - sleeps), "reported", -1});
+        rows.push_back({"start-up, main thread's CPU", Fmt("%.0f ms CPU less %.0f ms CPU in GL", startup["startup_cpu_ms"],
+                                                           startup["startup_gl_cpu_ms"]),
+                        Fmt("%.0f ms", startup["startup_cpu_ms"] - startup["startup_gl_cpu_ms"]), "reported", -1});
     } else {
         rows.push_back({"start-up", "failed", "-", "<= 100 ms", 0});
     }

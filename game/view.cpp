@@ -230,13 +230,41 @@ static double View_DistanceKey(const Edict *e)
     return std::isnan(e->view_distance) ? HUGE_VAL : floor((double)e->view_distance);
 }
 
-static bool View_DrawsBefore(const Edict *a, const Edict *b)
+// The sort works on keys made once per edict, merging through buffers of its own: a
+// frame's sort of a full table then makes no key twice and allocates nothing.
+struct ViewSortItem {
+    double key; // opaque: the distance key; blended: its negation, so both sort ascending
+    int group;  // 0 opaque, 1 blended
+    Edict *e;
+};
+
+static bool View_DrawsBefore(const ViewSortItem &a, const ViewSortItem &b)
 {
-    bool aOpaque = a->rendermode == 0, bOpaque = b->rendermode == 0;
-    if (aOpaque != bOpaque)
-        return aOpaque;
-    double ka = View_DistanceKey(a), kb = View_DistanceKey(b);
-    return aOpaque ? ka < kb : ka > kb;
+    if (a.group != b.group)
+        return a.group < b.group;
+    return a.key < b.key;
+}
+
+static void View_SortRenderList(Edict **list, int n)
+{
+    static ViewSortItem items[MAX_EDICTS], scratch[MAX_EDICTS];
+    for (int i = 0; i < n; i++) {
+        Edict *e = list[i];
+        bool opaque = e->rendermode == 0;
+        double key = View_DistanceKey(e);
+        items[i] = {opaque ? key : -key, opaque ? 0 : 1, e};
+    }
+    // Bottom-up merge sort: stable, as equal keys keep their index order.
+    ViewSortItem *from = items, *to = scratch;
+    for (int width = 1; width < n; width *= 2) {
+        for (int lo = 0; lo < n; lo += 2 * width) {
+            int mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
+            std::merge(from + lo, from + mid, from + mid, from + hi, to + lo, View_DrawsBefore);
+        }
+        std::swap(from, to);
+    }
+    for (int i = 0; i < n; i++)
+        list[i] = from[i].e;
 }
 
 void Engine_SubmitEdicts()
@@ -288,6 +316,6 @@ void Engine_SubmitEdicts()
         list[n++] = e;
     }
     if (n > 0)
-        std::stable_sort(list, list + n, View_DrawsBefore);
+        View_SortRenderList(list, n);
     re.RE_SetEdictList(list, n);
 }

@@ -55,30 +55,27 @@ int R_BloomCurrentSize()
 
 void R_BloomBlur(const uint8_t *in, int bytesPerPixel, int size, uint32_t *sums, uint8_t *out)
 {
+    // The summed-area table a row at a time: the row's running sum plus the sum above it.
     for (int y = 0; y < size; y++) {
-        for (int x = 0; x < size; x++) {
-            const uint8_t *p = in + ((size_t)y * size + x) * bytesPerPixel;
-            uint32_t *s = sums + ((size_t)y * size + x) * 3;
+        const uint8_t *p = in + (size_t)y * size * bytesPerPixel;
+        uint32_t *s = sums + (size_t)y * size * 3;
+        const uint32_t *above = y > 0 ? s - (size_t)size * 3 : nullptr;
+        uint32_t run[3] = {0, 0, 0};
+        for (int x = 0; x < size; x++, p += bytesPerPixel, s += 3) {
             for (int c = 0; c < 3; c++) {
-                uint32_t v = p[c];
-                if (x > 0)
-                    v += s[c - 3];
-                if (y > 0)
-                    v += s[c - (ptrdiff_t)size * 3];
-                if (x > 0 && y > 0)
-                    v -= s[c - (ptrdiff_t)size * 3 - 3];
-                s[c] = v;
+                run[c] += p[c];
+                s[c] = above ? run[c] + above[(size_t)x * 3 + c] : run[c];
             }
         }
     }
     auto clamp = [size](int v) { return v < 0 ? 0 : v > size - 1 ? size - 1 : v; };
     for (int y = 0; y < size; y++) {
         const int r0 = clamp(y - 3), r1 = clamp(y + 3);
-        for (int x = 0; x < size; x++) {
-            const int c0 = clamp(x - 3), c1 = clamp(x + 3);
-            const uint32_t *a = sums + ((size_t)r0 * size + c0) * 3, *b = sums + ((size_t)r0 * size + c1) * 3;
-            const uint32_t *c = sums + ((size_t)r1 * size + c0) * 3, *d = sums + ((size_t)r1 * size + c1) * 3;
-            uint8_t *o = out + ((size_t)y * size + x) * 4;
+        const uint32_t *row0 = sums + (size_t)r0 * size * 3, *row1 = sums + (size_t)r1 * size * 3;
+        uint8_t *o = out + (size_t)y * size * 4;
+        for (int x = 0; x < size; x++, o += 4) {
+            const int c0 = clamp(x - 3) * 3, c1 = clamp(x + 3) * 3;
+            const uint32_t *a = row0 + c0, *b = row0 + c1, *c = row1 + c0, *d = row1 + c1;
             for (int k = 0; k < 3; k++)
                 o[k] = (uint8_t)((float)(d[k] - b[k] - c[k] + a[k]) * (1.0f / 49.0f));
             o[3] = o[0] | o[1] | o[2];
