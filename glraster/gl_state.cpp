@@ -321,7 +321,7 @@ int GL_TextureAnisotropy()
     return r_textureAnisotropy->integer < glCaps.maxAnisotropy ? r_textureAnisotropy->integer : glCaps.maxAnisotropy;
 }
 
-void GL_CheckError(const char *tag)
+static void GL_CheckErrorEnding(const char *tag, const char *ending)
 {
     if (r_ignoreGLErrors->integer)
         return;
@@ -342,7 +342,17 @@ void GL_CheckError(const char *tag)
         name = code;
         break;
     }
-    ri.Sys_Error("GL error in \"%s\": %s", tag, name);
+    ri.Sys_Error("GL error in \"%s\": %s%s", tag, name, ending);
+}
+
+void GL_CheckError(const char *tag)
+{
+    GL_CheckErrorEnding(tag, "");
+}
+
+void GL_CheckErrorLine(const char *tag)
+{
+    GL_CheckErrorEnding(tag, "\n");
 }
 
 void GL_GenerateNormalizationCubemap(int size)

@@ -50,6 +50,8 @@ void GL_SetBuffers(unsigned vertexBuffer, unsigned indexBuffer);
 void GL_DrawElementsMulti(unsigned mode, const int *counts, unsigned type, const void *const *indices, int count);
 // Stops through Sys_Error on an OpenGL error while r_ignoreGLErrors is 0.
 void GL_CheckError(const char *tag);
+// The same check with the back end's message, which ends in a line break.
+void GL_CheckErrorLine(const char *tag);
 
 // Texture filters by name ("GL_LINEAR_MIPMAP_LINEAR", ... any case), applied to every
 // texture and font of the handle table; an unknown name prints "bad filter name".

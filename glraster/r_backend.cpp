@@ -156,26 +156,7 @@ void cRenderBackend::DrawBatches()
 
 void cRenderBackend::CheckError(const char *tag)
 {
-    if (r_ignoreGLErrors->integer)
-        return;
-    GLenum err = glGetError();
-    if (err == GL_NO_ERROR)
-        return;
-    char code[16];
-    const char *name;
-    switch (err) {
-    case GL_INVALID_ENUM: name = "GL_INVALID_ENUM"; break;
-    case GL_INVALID_VALUE: name = "GL_INVALID_VALUE"; break;
-    case GL_INVALID_OPERATION: name = "GL_INVALID_OPERATION"; break;
-    case GL_STACK_OVERFLOW: name = "GL_STACK_OVERFLOW"; break;
-    case GL_STACK_UNDERFLOW: name = "GL_STACK_UNDERFLOW"; break;
-    case GL_OUT_OF_MEMORY: name = "GL_OUT_OF_MEMORY"; break;
-    default:
-        snprintf(code, sizeof(code), "%i", (int)err);
-        name = code;
-        break;
-    }
-    ri.Sys_Error("GL error in \"%s\": %s\n", tag, name);
+    GL_CheckErrorLine(tag);
 }
 
 bool cRenderBackend::RB_IssueRenderCommands(bool otherBuffer)

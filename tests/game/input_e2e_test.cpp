@@ -4,7 +4,6 @@
 #include "support/testutil.h"
 #include <csignal>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -63,65 +62,6 @@ TEST(InputE2E, WindowOpensOnAnXServer)
     }
 }
 
-// The few X client calls that press a key on the X server as a keyboard would, looked up at
-// run time so that the tests build without the X development files.
-struct XKeyboard {
-    void *x11 = nullptr, *xtst = nullptr, *display = nullptr;
-    void *(*openDisplay)(const char *) = nullptr;
-    int (*closeDisplay)(void *) = nullptr;
-    unsigned char (*keysymToKeycode)(void *, unsigned long) = nullptr;
-    int (*getInputFocus)(void *, unsigned long *, int *) = nullptr;
-    int (*sync)(void *, int) = nullptr;
-    int (*fakeKeyEvent)(void *, unsigned, int, unsigned long) = nullptr;
-
-    explicit XKeyboard(const std::string &name)
-    {
-        x11 = dlopen("libX11.so.6", RTLD_NOW);
-        xtst = dlopen("libXtst.so.6", RTLD_NOW);
-        if (!x11 || !xtst)
-            return;
-        openDisplay = (void *(*)(const char *))dlsym(x11, "XOpenDisplay");
-        closeDisplay = (int (*)(void *))dlsym(x11, "XCloseDisplay");
-        keysymToKeycode = (unsigned char (*)(void *, unsigned long))dlsym(x11, "XKeysymToKeycode");
-        getInputFocus = (int (*)(void *, unsigned long *, int *))dlsym(x11, "XGetInputFocus");
-        sync = (int (*)(void *, int))dlsym(x11, "XSync");
-        fakeKeyEvent = (int (*)(void *, unsigned, int, unsigned long))dlsym(xtst, "XTestFakeKeyEvent");
-        if (openDisplay && closeDisplay && keysymToKeycode && getInputFocus && sync && fakeKeyEvent)
-            display = openDisplay(name.c_str());
-    }
-    ~XKeyboard()
-    {
-        if (display)
-            closeDisplay(display);
-        if (xtst)
-            dlclose(xtst);
-        if (x11)
-            dlclose(x11);
-    }
-
-    // Waits until a window holds the keyboard focus (not "none", not "under the pointer").
-    bool WaitForFocus(int timeoutMs)
-    {
-        for (int waited = 0; waited < timeoutMs; waited += 50) {
-            unsigned long focus = 0;
-            int revert = 0;
-            getInputFocus(display, &focus, &revert);
-            if (focus > 1)
-                return true;
-            usleep(50000);
-        }
-        return false;
-    }
-
-    void Press(unsigned long keysym)
-    {
-        unsigned code = keysymToKeycode(display, keysym);
-        fakeKeyEvent(display, code, 1, 0);
-        fakeKeyEvent(display, code, 0, 0);
-        sync(display, 0);
-    }
-};
-
 // Whether the process still runs (an exited one stays a zombie until it is collected).
 static bool ProcessRunning(int pid)
 {
@@ -135,7 +75,7 @@ TEST(InputE2E, KeyPressRunsItsBindingAfterARestart)
     testutil::Xvfb x;
     if (x.display.empty())
         GTEST_SKIP() << "no Xvfb";
-    XKeyboard keyboard(x.display);
+    XClient keyboard(x.display.c_str());
     if (!keyboard.display)
         GTEST_SKIP() << "no X test extension client";
     Install inst;
@@ -174,7 +114,7 @@ TEST(InputE2E, KeysTypedIntoTheConsoleRunAsCommands)
     testutil::Xvfb x;
     if (x.display.empty())
         GTEST_SKIP() << "no Xvfb";
-    XKeyboard keyboard(x.display);
+    XClient keyboard(x.display.c_str());
     if (!keyboard.display)
         GTEST_SKIP() << "no X test extension client";
     Install inst;

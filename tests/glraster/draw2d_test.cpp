@@ -14,7 +14,7 @@
 #include "r_main.h"
 #include "r_text.h"
 #include "r_textures.h"
-#include "renderer_host.h"
+#include "renderer_fixture.h"
 #include "support/testutil.h"
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -60,39 +60,6 @@ std::string TextureFile(int w, int h, const std::vector<uint8_t> &topFirst)
     return Scramble(header) + Scramble(record) + Scramble(data);
 }
 
-void FsError(const char *fmt, ...)
-{
-    va_list ap;
-    va_start(ap, fmt);
-    char buf[512];
-    vsnprintf(buf, sizeof(buf), fmt, ap);
-    va_end(ap);
-    throw std::runtime_error(buf);
-}
-void *FsAlloc(unsigned n)
-{
-    return calloc(1, n ? n : 1);
-}
-void FsFree(void *p)
-{
-    free(p);
-}
-char *FsCopy(const char *s)
-{
-    return strdup(s);
-}
-void FsFreeString(char **s)
-{
-    free(*s);
-    *s = nullptr;
-}
-void FsPrint(const char *, ...) {}
-void FsDisk(bool) {}
-uint16_t FsCrc(const void *, int)
-{
-    return 0;
-}
-
 struct Glyph {
     float x, y;
     int k; // the character whose cell the quad shows
@@ -100,31 +67,24 @@ struct Glyph {
     uint32_t state;
 };
 
-struct Draw2D : ::testing::Test {
-    RendererHost host;
-    RendererExports exports;
-    testutil::TempDir dir;
-    std::string oldDir;
+struct Draw2D : RendererWithFiles {
     int16_t font = -1, picture = -1;
 
+    Draw2D()
+    {
+        windowWidth = 800;
+        windowHeight = 600;
+    }
+    std::vector<std::pair<std::string, std::string>> StartVariables() override
+    {
+        return ExactTexelVariables(800, 600);
+    }
     void SetUp() override
     {
-        ASSERT_EQ(Initialize(&host.imports, &exports, nullptr), 1);
-        host.Set("r_fsaaSamples", "0");
-        host.Set("r_textureCompression", "0");
-        host.Set("r_textureMode", "GL_NEAREST");
-        host.Set("r_textureAnisotropy", "0"); // the software rasteriser blurs 1:1 texels with it
-        host.Set("r_displayWidth", "800");
-        host.Set("r_displayHeight", "600");
-        host.CreateWindow(800, 600);
-        ASSERT_TRUE(RE_Init()) << host.console;
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
-        oldDir = cwd;
+        RendererWithFiles::SetUp();
+        if (HasFatalFailure())
+            return;
         testutil::MakeDirs(dir.path + "/base/textures");
-        ASSERT_EQ(chdir(dir.path.c_str()), 0);
-        FsCallbacks cb = {sizeof(FsCallbacks), FsError, FsAlloc, FsFree, FsCopy, FsFreeString, FsPrint, FsDisk, FsCrc};
-        ASSERT_TRUE(FS_Startup(nullptr, &cb, false));
 
         // Font: cells of 16 x 16; the digit "0" is 8 x 10 (glyph width 8, line step 16). The
         // cell of "X" is white in its left half, transparent in its right half.
@@ -158,9 +118,7 @@ struct Draw2D : ::testing::Test {
         R_EndFade();
         RE_SetScissor(0, 0, 0, 0);
         RB_Get2DBatch()->Reset();
-        FS_Shutdown();
-        RE_Shutdown();
-        EXPECT_EQ(chdir(oldDir.c_str()), 0);
+        RendererWithFiles::TearDown();
     }
     // A fresh 2D batch and the colour of a frame's start: white, alpha 1.
     void Begin()
@@ -211,20 +169,7 @@ struct Draw2D : ::testing::Test {
         RE_BeginFrame(16, 0, true);
         draw();
         R_DrawDisc();
-        rb.DrawBatches();
-        rb.EndFrame(true);
-        std::vector<uint8_t> px(800 * 600 * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, 800, 600, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-        rb.BeginFrame(true);
-        rb.SwapBuffers();
-        rb.EndFrame(true);
-        r_frame.inFrame = false;
-        return px;
-    }
-    static const uint8_t *At(const std::vector<uint8_t> &px, int x, int yTop)
-    {
-        return &px[((599 - yTop) * 800 + x) * 4];
+        return FinishFrame();
     }
 };
 

@@ -9,7 +9,7 @@
 #include "r_handles.h"
 #include "r_main.h"
 #include "r_textures.h"
-#include "renderer_host.h"
+#include "renderer_fixture.h"
 #include "support/testutil.h"
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -79,70 +79,25 @@ std::string Repeat(const std::string &pixel, int n)
     return s;
 }
 
-std::string g_console;
-void FsError(const char *fmt, ...)
-{
-    va_list ap;
-    va_start(ap, fmt);
-    char buf[512];
-    vsnprintf(buf, sizeof(buf), fmt, ap);
-    va_end(ap);
-    throw std::runtime_error(buf);
-}
-void *FsAlloc(unsigned n)
-{
-    return calloc(1, n ? n : 1);
-}
-void FsFree(void *p)
-{
-    free(p);
-}
-char *FsCopy(const char *s)
-{
-    return strdup(s);
-}
-void FsFreeString(char **s)
-{
-    free(*s);
-    *s = nullptr;
-}
-void FsPrint(const char *, ...) {}
-void FsDisk(bool) {}
-uint16_t FsCrc(const void *, int)
-{
-    return 0;
-}
-
-struct Textures : ::testing::Test {
-    RendererHost host;
-    RendererExports exports;
-    testutil::TempDir dir;
-    std::string oldDir;
-
+struct Textures : RendererWithFiles {
+    std::vector<std::pair<std::string, std::string>> StartVariables() override
+    {
+        return {{"r_textureCompression", "0"}, {"r_maxTextureSize", "2048"}};
+    }
     void SetUp() override
     {
-        ASSERT_EQ(Initialize(&host.imports, &exports, nullptr), 1);
-        host.Set("r_fsaaSamples", "0");
-        host.Set("r_textureCompression", "0");
-        host.Set("r_maxTextureSize", "2048");
-        host.CreateWindow();
-        ASSERT_TRUE(RE_Init());
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
-        oldDir = cwd;
+        RendererWithFiles::SetUp();
+        if (HasFatalFailure())
+            return;
         testutil::MakeDirs(dir.path + "/base/textures");
-        ASSERT_EQ(chdir(dir.path.c_str()), 0);
-        FsCallbacks cb = {sizeof(FsCallbacks), FsError, FsAlloc, FsFree, FsCopy, FsFreeString, FsPrint, FsDisk, FsCrc};
-        ASSERT_TRUE(FS_Startup(nullptr, &cb, false));
         // Texture loads belong to a registration pass (a global one: the global counters).
         RE_BeginRegistration(true);
     }
     void TearDown() override
     {
-        RE_EndRegistration();
-        FS_Shutdown();
-        RE_Shutdown();
-        EXPECT_EQ(chdir(oldDir.c_str()), 0);
+        if (started)
+            RE_EndRegistration();
+        RendererWithFiles::TearDown();
     }
     void Write(const std::string &name, const std::string &bytes)
     {

@@ -12,7 +12,7 @@
 #include "r_handles.h"
 #include "r_main.h"
 #include "r_text.h"
-#include "renderer_host.h"
+#include "renderer_fixture.h"
 #include "support/testutil.h"
 #include <GL/gl.h>
 #include <cstdarg>
@@ -23,44 +23,8 @@
 
 namespace {
 
-void FsError(const char *fmt, ...)
-{
-    va_list ap;
-    va_start(ap, fmt);
-    char buf[512];
-    vsnprintf(buf, sizeof(buf), fmt, ap);
-    va_end(ap);
-    throw std::runtime_error(buf);
-}
-void *FsAlloc(unsigned n)
-{
-    return calloc(1, n ? n : 1);
-}
-void FsFree(void *p)
-{
-    free(p);
-}
-char *FsCopy(const char *s)
-{
-    return strdup(s);
-}
-void FsFreeString(char **s)
-{
-    free(*s);
-    *s = nullptr;
-}
-void FsPrint(const char *, ...) {}
-void FsDisk(bool) {}
-uint16_t FsCrc(const void *, int)
-{
-    return 0;
-}
-
-struct MenuOnGL : ::testing::Test {
-    RendererHost renderer;
-    RendererExports exports;
+struct MenuOnGL : RendererWithFiles {
     RecordingHost client; // memory, variables and commands; drawing goes to the renderer
-    std::string oldDir;
     void *lib = nullptr;
     HUD_InitFn init = nullptr;
     HUD_ShutdownFn shutdown = nullptr;
@@ -69,24 +33,22 @@ struct MenuOnGL : ::testing::Test {
     HUD_KeyPressFn keyPress = nullptr;
     HUD_MouseMoveFn mouseMove = nullptr;
 
+    MenuOnGL()
+    {
+        windowWidth = 800;
+        windowHeight = 600;
+    }
+    std::vector<std::pair<std::string, std::string>> StartVariables() override
+    {
+        return ExactTexelVariables(800, 600);
+    }
     void SetUp() override
     {
-        ASSERT_EQ(Initialize(&renderer.imports, &exports, nullptr), 1);
-        renderer.Set("r_fsaaSamples", "0");
-        renderer.Set("r_textureCompression", "0");
-        renderer.Set("r_textureMode", "GL_NEAREST");
-        renderer.Set("r_textureAnisotropy", "0");
-        renderer.Set("r_displayWidth", "800");
-        renderer.Set("r_displayHeight", "600");
-        renderer.CreateWindow(800, 600);
-        ASSERT_TRUE(RE_Init()) << renderer.console;
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
-        oldDir = cwd;
         // The build tree's base/ holds the data maker's font sheet and the toolkit's pictures.
-        ASSERT_EQ(chdir(testutil::BuildDir().c_str()), 0);
-        FsCallbacks cb = {sizeof(FsCallbacks), FsError, FsAlloc, FsFree, FsCopy, FsFreeString, FsPrint, FsDisk, FsCrc};
-        ASSERT_TRUE(FS_Startup(nullptr, &cb, false));
+        gameFolder = testutil::BuildDir();
+        RendererWithFiles::SetUp();
+        if (HasFatalFailure())
+            return;
 
         ClientImports &ci = client.imports;
         ci.RegisterTexture = exports.RegisterTexture;
@@ -135,9 +97,7 @@ struct MenuOnGL : ::testing::Test {
             dlclose(lib);
         RE_SetScissor(0, 0, 0, 0);
         RB_Get2DBatch()->Reset();
-        FS_Shutdown();
-        RE_Shutdown();
-        EXPECT_EQ(chdir(oldDir.c_str()), 0);
+        RendererWithFiles::TearDown();
     }
     // One frame of the client's HUD over a cleared screen, read back before the swap.
     std::vector<uint8_t> Frame(float dt)
@@ -146,22 +106,9 @@ struct MenuOnGL : ::testing::Test {
         RE_BeginFrame(16, FOCUS_UI, true);
         draw(dt, FOCUS_UI);
         R_EndTextRun();
-        rb.DrawBatches();
-        rb.EndFrame(true);
-        std::vector<uint8_t> px(800 * 600 * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, 800, 600, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-        rb.BeginFrame(true);
-        rb.SwapBuffers();
-        rb.EndFrame(true);
-        r_frame.inFrame = false;
-        return px;
+        return FinishFrame();
     }
-    static const uint8_t *At(const std::vector<uint8_t> &px, int x, int yTop)
-    {
-        return &px[((599 - yTop) * 800 + x) * 4];
-    }
-    static int Brightness(const std::vector<uint8_t> &px, int x0, int y0, int x1, int y1)
+    int Brightness(const std::vector<uint8_t> &px, int x0, int y0, int x1, int y1)
     {
         int sum = 0;
         for (int y = y0; y < y1; y++)

@@ -3,104 +3,16 @@
 #include "support/testutil.h"
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 using namespace testutil;
 
-namespace {
-
-// The X calls the test needs, looked up at run time so that it builds without X headers.
-struct XScreen {
-    struct Image { // the leading fields of XImage
-        int width, height, xoffset, format;
-        char *data;
-        int byteOrder, bitmapUnit, bitmapBitOrder, bitmapPad, depth, bytesPerLine, bitsPerPixel;
-    };
-    void *x11 = nullptr, *xtst = nullptr, *display = nullptr;
-    void *(*openDisplay)(const char *) = nullptr;
-    int (*closeDisplay)(void *) = nullptr;
-    unsigned long (*rootWindow)(void *) = nullptr;
-    unsigned char (*keysymToKeycode)(void *, unsigned long) = nullptr;
-    int (*getInputFocus)(void *, unsigned long *, int *) = nullptr;
-    int (*sync)(void *, int) = nullptr;
-    int (*fakeKeyEvent)(void *, unsigned, int, unsigned long) = nullptr;
-    Image *(*getImage)(void *, unsigned long, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
-    int (*destroyImage)(Image *) = nullptr;
-
-    XScreen()
-    {
-        x11 = dlopen("libX11.so.6", RTLD_NOW);
-        xtst = dlopen("libXtst.so.6", RTLD_NOW);
-        if (!x11 || !xtst)
-            return;
-        openDisplay = (void *(*)(const char *))dlsym(x11, "XOpenDisplay");
-        closeDisplay = (int (*)(void *))dlsym(x11, "XCloseDisplay");
-        rootWindow = (unsigned long (*)(void *))dlsym(x11, "XDefaultRootWindow");
-        keysymToKeycode = (unsigned char (*)(void *, unsigned long))dlsym(x11, "XKeysymToKeycode");
-        getInputFocus = (int (*)(void *, unsigned long *, int *))dlsym(x11, "XGetInputFocus");
-        sync = (int (*)(void *, int))dlsym(x11, "XSync");
-        fakeKeyEvent = (int (*)(void *, unsigned, int, unsigned long))dlsym(xtst, "XTestFakeKeyEvent");
-        getImage = (Image * (*)(void *, unsigned long, int, int, unsigned, unsigned, unsigned long, int))
-            dlsym(x11, "XGetImage");
-        // XDestroyImage is a macro over the image's own function table; XFree frees the rest.
-        destroyImage = (int (*)(Image *))dlsym(x11, "XFree");
-        if (openDisplay && closeDisplay && rootWindow && keysymToKeycode && getInputFocus && sync && fakeKeyEvent &&
-            getImage && destroyImage)
-            display = openDisplay(nullptr);
-    }
-    ~XScreen()
-    {
-        if (display)
-            closeDisplay(display);
-        if (xtst)
-            dlclose(xtst);
-        if (x11)
-            dlclose(x11);
-    }
-    bool WaitForFocus(int timeoutMs)
-    {
-        for (int waited = 0; waited < timeoutMs; waited += 50) {
-            unsigned long focus = 0;
-            int revert = 0;
-            getInputFocus(display, &focus, &revert);
-            if (focus > 1)
-                return true;
-            usleep(50000);
-        }
-        return false;
-    }
-    void Press(unsigned long keysym)
-    {
-        unsigned code = keysymToKeycode(display, keysym);
-        fakeKeyEvent(display, code, 1, 0);
-        fakeKeyEvent(display, code, 0, 0);
-        sync(display, 0);
-    }
-    // The red, green and blue of a screen pixel (a 24-bit screen keeps them as B, G, R, pad).
-    bool Pixel(int x, int y, int rgb[3])
-    {
-        Image *img = getImage(display, rootWindow(display), x, y, 1, 1, ~0ul, 2);
-        if (!img)
-            return false;
-        bool ok = img->bitsPerPixel == 32;
-        if (ok)
-            for (int i = 0; i < 3; i++)
-                rgb[i] = (unsigned char)img->data[2 - i];
-        free(img->data);
-        destroyImage(img);
-        return ok;
-    }
-};
-
-} // namespace
-
 TEST(MenuE2E, EscapeOverTheLevelDrawsTheMenu)
 {
     if (!getenv("DISPLAY"))
         GTEST_SKIP() << "no X server";
-    XScreen x;
+    XClient x;
     if (!x.display)
         GTEST_SKIP() << "no X test extension client";
     Install inst;

@@ -343,4 +343,78 @@ bool Xvfb::Reachable(int timeoutMs) const
     return reached;
 }
 
+XClient::XClient(const char *name)
+{
+    x11 = dlopen("libX11.so.6", RTLD_NOW);
+    xtst = dlopen("libXtst.so.6", RTLD_NOW);
+    if (!x11 || !xtst)
+        return;
+    auto openDisplay = (void *(*)(const char *))dlsym(x11, "XOpenDisplay");
+    closeDisplay = (int (*)(void *))dlsym(x11, "XCloseDisplay");
+    rootWindow = (unsigned long (*)(void *))dlsym(x11, "XDefaultRootWindow");
+    keysymToKeycode = (unsigned char (*)(void *, unsigned long))dlsym(x11, "XKeysymToKeycode");
+    getInputFocus = (int (*)(void *, unsigned long *, int *))dlsym(x11, "XGetInputFocus");
+    sync = (int (*)(void *, int))dlsym(x11, "XSync");
+    fakeKeyEvent = (int (*)(void *, unsigned, int, unsigned long))dlsym(xtst, "XTestFakeKeyEvent");
+    getImage = (Image * (*)(void *, unsigned long, int, int, unsigned, unsigned, unsigned long, int))
+        dlsym(x11, "XGetImage");
+    // XDestroyImage is a macro over the image's own function table; XFree frees the rest.
+    freeImage = (int (*)(Image *))dlsym(x11, "XFree");
+    if (!openDisplay || !closeDisplay || !rootWindow || !keysymToKeycode || !getInputFocus || !sync || !fakeKeyEvent ||
+        !getImage || !freeImage)
+        return;
+    // A loaded server now and then refuses a connection it takes a moment later.
+    for (int waited = 0; !display && waited < 5000; waited += 100) {
+        display = openDisplay(name);
+        if (!display)
+            usleep(100000);
+    }
+}
+
+XClient::~XClient()
+{
+    if (display)
+        closeDisplay(display);
+    if (xtst)
+        dlclose(xtst);
+    if (x11)
+        dlclose(x11);
+}
+
+bool XClient::WaitForFocus(int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 50) {
+        unsigned long focus = 0;
+        int revert = 0;
+        getInputFocus(display, &focus, &revert);
+        if (focus > 1)
+            return true;
+        usleep(50000);
+    }
+    return false;
+}
+
+void XClient::Press(unsigned long keysym)
+{
+    unsigned code = keysymToKeycode(display, keysym);
+    fakeKeyEvent(display, code, 1, 0);
+    fakeKeyEvent(display, code, 0, 0);
+    sync(display, 0);
+}
+
+// A 24-bit screen keeps a pixel as blue, green, red and a pad byte.
+bool XClient::Pixel(int x, int y, int rgb[3])
+{
+    Image *img = getImage(display, rootWindow(display), x, y, 1, 1, ~0ul, 2);
+    if (!img)
+        return false;
+    bool ok = img->bitsPerPixel == 32;
+    if (ok)
+        for (int i = 0; i < 3; i++)
+            rgb[i] = (unsigned char)img->data[2 - i];
+    free(img->data);
+    freeImage(img);
+    return ok;
+}
+
 } // namespace testutil

@@ -84,4 +84,35 @@ struct Xvfb {
     bool Reachable(int timeoutMs) const;
 };
 
+// The few X client calls a test makes as a person at the X server would: the keyboard focus,
+// key presses and screen pixels. Looked up at run time, so that the tests build without the X
+// development files; `display` stays null without libX11, libXtst or the server.
+struct XClient {
+    void *x11 = nullptr, *xtst = nullptr, *display = nullptr;
+    explicit XClient(const char *name = nullptr); // null: $DISPLAY
+    ~XClient();
+    XClient(const XClient &) = delete;
+    XClient &operator=(const XClient &) = delete;
+    // Waits until a window holds the keyboard focus (not "none", not "under the pointer").
+    bool WaitForFocus(int timeoutMs);
+    void Press(unsigned long keysym);
+    // The red, green and blue of a pixel of a 24-bit screen.
+    bool Pixel(int x, int y, int rgb[3]);
+
+private:
+    struct Image { // the leading fields of XImage
+        int width, height, xoffset, format;
+        char *data;
+        int byteOrder, bitmapUnit, bitmapBitOrder, bitmapPad, depth, bytesPerLine, bitsPerPixel;
+    };
+    int (*closeDisplay)(void *) = nullptr;
+    unsigned long (*rootWindow)(void *) = nullptr;
+    unsigned char (*keysymToKeycode)(void *, unsigned long) = nullptr;
+    int (*getInputFocus)(void *, unsigned long *, int *) = nullptr;
+    int (*sync)(void *, int) = nullptr;
+    int (*fakeKeyEvent)(void *, unsigned, int, unsigned long) = nullptr;
+    Image *(*getImage)(void *, unsigned long, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
+    int (*freeImage)(Image *) = nullptr;
+};
+
 } // namespace testutil
