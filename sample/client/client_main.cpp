@@ -1,4 +1,5 @@
-// The sample game's client library: the HUD, which for now shows the pause state.
+// The sample game's client library: the HUD (the pause state, the message box, the time shift
+// the game library asks for) and the menu.
 #include "client_menu.h"
 #include "clientapi.h"
 #include "globalvars.h"
@@ -98,12 +99,14 @@ static bool HUD_TimeShift(int size, const uint8_t *data)
     return true;
 }
 
-// Every frame while a shift runs, and once more with nothing when it has faded.
-static void HUD_DrawTimeShift(float frametime)
+// Every frame while a shift runs, and once more with nothing when it has faded. It stands
+// while game time stands (paused, a menu or a message box).
+static void HUD_DrawTimeShift(float frametime, int focus)
 {
     if (timeShift.seconds <= 0 || !ci.RE_SetTimeShiftColor)
         return;
-    timeShift.left -= frametime > 0 ? frametime : 0;
+    if (focus != FOCUS_PAUSED && focus != FOCUS_UI && frametime > 0)
+        timeShift.left -= frametime;
     float color[4] = {timeShift.color[0], timeShift.color[1], timeShift.color[2], 0};
     if (timeShift.left > 0)
         color[3] = timeShift.color[3] * timeShift.left / timeShift.seconds;
@@ -154,7 +157,7 @@ CLIENT_EXPORT void HUD_Register(int)
 
 CLIENT_EXPORT void HUD_Draw(float frametime, int focus)
 {
-    HUD_DrawTimeShift(frametime);
+    HUD_DrawTimeShift(frametime, focus);
     Menu_Draw(frametime);
     HUD_DrawBox();
     if (focus != FOCUS_PAUSED || hudFont < 0 || !ci.RE_DrawString || !ci.RE_GetTextSize)

@@ -1,9 +1,11 @@
 // The sample client library's menu over a recording host: Escape opens it, the buttons
 // switch pages, and the settings and key-binding pages apply their edits as console text
-// that changes the host's variables and bindings.
+// that changes the host's variables and bindings; the time shift the game library sends.
 #include "globalvars.h"
 #include "kgui_host.h"
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -211,4 +213,74 @@ TEST_F(ClientMenu, MessageBoxShowsAndKeysAnswerIt)
         unsetenv("DRAVIKON_BATCH");
     else
         setenv("DRAVIKON_BATCH", batch.c_str(), 1);
+}
+
+// The game library's "TimeShift" message (red, green, blue, alpha, seconds): the colour goes
+// to the renderer every frame with its alpha falling over the seconds of game time, stands
+// while game time stands, is left alone once faded, and ends with a new level.
+static std::vector<std::vector<float>> timeShiftColors;
+static void RecordTimeShift(const float *rgba)
+{
+    timeShiftColors.push_back({rgba[0], rgba[1], rgba[2], rgba[3]});
+}
+
+static std::vector<uint8_t> TimeShiftMessage(std::vector<float> values)
+{
+    std::vector<uint8_t> bytes;
+    for (float f : values) {
+        uint32_t u;
+        memcpy(&u, &f, 4);
+        for (int i = 0; i < 4; i++)
+            bytes.push_back(uint8_t(u >> (8 * i)));
+    }
+    return bytes;
+}
+
+TEST_F(ClientMenu, TimeShiftFadesOverGameTime)
+{
+    host.imports.RE_SetTimeShiftColor = RecordTimeShift;
+    ASSERT_TRUE(procs.HUD_Init(&host.imports));
+    MessageHandlerFn shift = host.messages["TimeShift"];
+    ASSERT_NE(shift, nullptr);
+    auto registerLevel = (HUD_RegisterFn)dlsym(lib, "HUD_Register");
+    ASSERT_NE(registerLevel, nullptr);
+    timeShiftColors.clear();
+
+    std::vector<uint8_t> message = TimeShiftMessage({0.25f, 0.5f, 1, 0.8f, 2});
+    EXPECT_FALSE(shift(16, message.data())) << "a message of another size is refused";
+    ASSERT_TRUE(shift(20, message.data()));
+    struct Step {
+        float dt;
+        int focus;
+        float alpha; // < 0: nothing reaches the renderer
+    } steps[] = {
+        {0.5f, FOCUS_GAME, 0.6f}, {0.5f, FOCUS_PAUSED, 0.6f}, {0.5f, FOCUS_UI, 0.6f},
+        {0.5f, FOCUS_GAME, 0.4f}, {1.0f, FOCUS_GAME, 0},      {0.5f, FOCUS_GAME, -1},
+    };
+    for (const Step &s : steps) {
+        timeShiftColors.clear();
+        procs.HUD_Draw(s.dt, s.focus);
+        if (s.alpha < 0) {
+            EXPECT_TRUE(timeShiftColors.empty());
+            continue;
+        }
+        ASSERT_EQ(timeShiftColors.size(), 1u) << s.focus;
+        EXPECT_EQ(timeShiftColors[0][0], 0.25f);
+        EXPECT_EQ(timeShiftColors[0][1], 0.5f);
+        EXPECT_EQ(timeShiftColors[0][2], 1.0f);
+        EXPECT_NEAR(timeShiftColors[0][3], s.alpha, 1e-5f) << s.focus;
+    }
+
+    // Colours out of range are clamped; a new level's registration ends the shift at once.
+    message = TimeShiftMessage({2, -1, NAN, 5, 10});
+    ASSERT_TRUE(shift(20, message.data()));
+    timeShiftColors.clear();
+    procs.HUD_Draw(0, FOCUS_GAME);
+    ASSERT_EQ(timeShiftColors.size(), 1u);
+    EXPECT_EQ(timeShiftColors[0], (std::vector<float>{1, 0, 0, 1}));
+    registerLevel(0);
+    ASSERT_EQ(timeShiftColors.size(), 2u);
+    EXPECT_EQ(timeShiftColors[1][3], 0.0f);
+    procs.HUD_Draw(0.1f, FOCUS_GAME);
+    EXPECT_EQ(timeShiftColors.size(), 2u);
 }
