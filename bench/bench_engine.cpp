@@ -96,8 +96,9 @@ int Bench_StartupChild(const char *install, const char *resultPath, uint64_t sta
     return 1;
 }
 
-// The bench level: the demo level with the edict table filled by props that fly, turn and
-// think every frame (flag 2), and no wait for a key on the loading screen.
+// The bench level: the demo level with the edict table filled by its falling rocks, made to
+// fly and turn instead (no collisions among them) and to think every frame (flag 2), and no
+// wait for a key on the loading screen.
 static const char benchLevel[] = R"(
 local DemoCreateActors = CreateActors
 function CreateActors()
@@ -106,7 +107,7 @@ function CreateActors()
 	local g = globalvars()
 	local n = 0
 	while g.maxActors < 1024 do
-		local a = CreateActor("sample_prop")
+		local a = CreateActor("sample_faller")
 		local x = n % 32
 		local y = math.floor(n / 32)
 		a.origin = vector(-1000 + x * 64, 200 + y * 64, 40 + (n % 7) * 8)
@@ -117,7 +118,7 @@ function CreateActors()
 		a.flags = 2
 		n = n + 1
 	end
-	ConPrint("bench level: " .. n .. " flying props, " .. g.maxActors .. " edicts")
+	ConPrint("bench level: " .. n .. " flying rocks, " .. g.maxActors .. " edicts")
 end
 )";
 
@@ -269,7 +270,7 @@ int Bench_EngineChild(const char *install, const char *resultPath, int frames)
             Bench_OneFrame(clockCost);
         _exit(0);
     }
-    std::vector<double> own, renderer, rendererOwn, nullFrame, nullRenderer;
+    std::vector<double> own, renderer, rendererOwn, nullFrame;
     uint64_t callsBefore = benchGL.calls;
     Bench_TopGLCalls([](const char *, double) {}, 0);
     for (int i = 0; i < frames; i++) {
@@ -284,19 +285,33 @@ int Bench_EngineChild(const char *install, const char *resultPath, int frames)
     Bench_TopGLCalls([](const char *name, double count) {
         Bench_Put((std::string("glcalls_") + name).c_str(), count / countedFrames);
     }, 12);
+    // Nothing waits under the null dispatch: the thread's CPU time is the frame's cost. The
+    // machine is shared, so the frames run in five rounds and the calmest round's median
+    // counts (the other helpers' load comes and goes over seconds).
     benchGL.nullDispatch = true;
-    for (int i = 0; i < frames; i++) {
-        // Nothing waits under the null dispatch: the thread's CPU time is the frame's cost.
-        FrameSample s = Bench_OneFrame(clockCost);
-        nullFrame.push_back(s.cpu);
-        nullRenderer.push_back(s.rendererCpu);
+    double bestFrame = 0, bestRenderer = 0;
+    const int rounds = frames >= 10 ? 5 : 1;
+    for (int r = 0; r < rounds; r++) {
+        std::vector<double> roundFrame, roundRenderer;
+        for (int i = 0; i < frames; i++) {
+            FrameSample s = Bench_OneFrame(clockCost);
+            roundFrame.push_back(s.cpu);
+            roundRenderer.push_back(s.rendererCpu);
+            nullFrame.push_back(s.cpu);
+        }
+        double m = Bench_Median(roundFrame);
+        if (r == 0 || m < bestFrame) {
+            bestFrame = m;
+            bestRenderer = Bench_Median(roundRenderer);
+        }
     }
     benchGL.nullDispatch = false;
+    Bench_Put("frame_null_all_ns", Bench_Median(nullFrame));
     Bench_Put("frame_own_ns", Bench_Median(own));
-    Bench_Put("frame_null_ns", Bench_Median(nullFrame));
+    Bench_Put("frame_null_ns", bestFrame);
     Bench_Put("renderer_real_ns", Bench_Median(renderer));
     Bench_Put("renderer_own_ns", Bench_Median(rendererOwn));
-    Bench_Put("renderer_null_ns", Bench_Median(nullRenderer));
+    Bench_Put("renderer_null_ns", bestRenderer);
     Bench_Put("clock_cost_ns", clockCost);
     Bench_PutMemory("bench");
     fclose(results);

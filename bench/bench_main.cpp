@@ -184,6 +184,9 @@ int main(int argc, char **argv)
         rows.push_back({"mixer (" + Fmt("%.0f one-shot + %.0f looping", m["mixer_oneshot_channels"], m["mixer_loop_channels"]) + ")",
                         Fmt("%.1f s of %.0f Hz stereo per run", m["mixer_audio_s"], m["mixer_speed"]),
                         Fmt("%.0fx", m["mixer_realtime_x"]), ">= 500x", m["mixer_realtime_x"] >= 500});
+    if (m.count("mixer_paint_realtime_x"))
+        rows.push_back({"mixer, painting each sample once", "the same channels, 10 ms of output at a time",
+                        Fmt("%.0fx", m["mixer_paint_realtime_x"]), "reported", -1});
     const char *formats[] = {"k2t", "k2t_rle", "k2m", "k2l", "wav", "ogg"};
     for (const char *f : formats) {
         std::string k = std::string("load_") + f;

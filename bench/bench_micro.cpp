@@ -215,6 +215,42 @@ static void BM_Mixer(benchmark::State &state)
 }
 BENCHMARK(BM_Mixer)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The painting alone: the same channels, each 10 ms of output painted once (the frames'
+// updates above paint ahead and paint again what they painted before).
+static void BM_MixerPaint(benchmark::State &state)
+{
+    const float listener[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    double painted = 0, seconds = 0;
+    for (auto _ : state) {
+        S_StopAllSounds();
+        S_Unmute();
+        S_SetListener(0, listener);
+        SoundHandle once = S_RegisterSound("bench/once.wav");
+        for (int i = 0; i < 64; i++) {
+            float a = (float)i * 0.098f;
+            const float at[3] = {cosf(a) * 200, sinf(a) * 200, 0};
+            S_StartSound(at, 1 + i, 1, 1.0f, 1.0f, 1.0f, once);
+            const float loopAt[3] = {cosf(a) * 300, sinf(a) * 300, 50};
+            S_AddLoopingSound(100 + i, 1.0f, 1.0f, 1.0f, "bench/loop.wav");
+            S_UpdateActorPosition(100 + i, loopAt);
+        }
+        UpdateChannels();
+        if (!BeginPainting())
+            abort();
+        int start = s_paintedtime;
+        uint64_t t0 = Bench_Nanos();
+        for (int step = 0; step < 1000; step++)
+            MixChannels(s_paintedtime + dma.speed / 100);
+        double took = (double)(Bench_Nanos() - t0) * 1e-9;
+        painted += (double)(s_paintedtime - start);
+        seconds += took;
+        state.SetIterationTime(took);
+    }
+    S_StopAllSounds();
+    benchFigures["mixer_paint_realtime_x"] = painted / (double)dma.speed / seconds;
+}
+BENCHMARK(BM_MixerPaint)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // The sample files of a folder with an extension, as paths inside the game folder.
 static void Bench_ListFiles(const std::string &rel, const char *ext, std::vector<std::string> &out)
 {

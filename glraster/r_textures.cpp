@@ -502,11 +502,17 @@ bool R_LoadTexture(const char *name, re_texture_t *texture, int flags, int *glyp
     }
 
     const int pixelBytes = h.width * h.height * h.bytesPerPixel;
-    uint8_t *pixels = (uint8_t *)ri.Mem_Alloc((unsigned)pixelBytes);
+    // A raw frame is used where it lies in the file (ours, already unscrambled in place); the
+    // pixel buffer is made only for the frames that need one.
+    uint8_t *pixels = nullptr;
     std::vector<uint8_t> copy;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (int i = 0; i < h.frameCount; i++) {
-        if (!R_DecodeFrame(h, frames[i], pixels, pixelBytes)) {
+        const bool direct = frames[i].data && frames[i].compression == 0 && !(flags & TEX_GREY_MIPS);
+        if (!direct && !pixels)
+            pixels = (uint8_t *)ri.Mem_Alloc((unsigned)pixelBytes);
+        uint8_t *src = direct ? file + (frames[i].data - file) : pixels;
+        if (!direct && !R_DecodeFrame(h, frames[i], pixels, pixelBytes)) {
             ri.Con_Printf("^3Cannot decompress texture: \"%s\"\n", path);
             ri.Mem_Free(pixels);
             FS_FreeFile(file);
@@ -515,28 +521,31 @@ bool R_LoadTexture(const char *name, re_texture_t *texture, int flags, int *glyp
             return false;
         }
         if (i == 0 && glyphWidth && glyphHeight)
-            R_MeasureDigitGlyphs(pixels, h.width, h.height, h.bytesPerPixel, glyphWidth, glyphHeight);
+            R_MeasureDigitGlyphs(src, h.width, h.height, h.bytesPerPixel, glyphWidth, glyphHeight);
 
         int limit = R_SizeLimit(cube ? glConfig.maxCubeMapTextureSize : glConfig.maxTextureSize,
                                 (flags & TEX_HW_SIZE_LIMIT) != 0);
         int w, hgt;
         R_LimitSize(h.width, h.height, limit, &w, &hgt);
         if (w != h.width || hgt != h.height) {
-            copy.assign(pixels, pixels + pixelBytes);
+            if (!pixels)
+                pixels = (uint8_t *)ri.Mem_Alloc((unsigned)pixelBytes);
+            copy.assign(src, src + pixelBytes);
             R_ScaleImage(h.width, h.height, (int)h.format, w, hgt, copy.data(), pixels);
+            src = pixels;
         }
         if (!(flags & (TEX_GREY_MIPS | TEX_NO_CORRECTION | TEX_NO_GAMMA)))
-            R_CorrectImage(pixels, w, hgt, h.bytesPerPixel, (flags & TEX_GAMMA_ONLY) != 0);
+            R_CorrectImage(src, w, hgt, h.bytesPerPixel, (flags & TEX_GAMMA_ONLY) != 0);
 
         GLint internal = compress ? (GLint)h.compressedFormat : R_InternalFormat(h.bytesPerPixel, h.components);
         GLenum target = GL_TEXTURE_2D;
         if (cube) {
             target = GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + i;
-            glTexImage2D(target, 0, internal, w, hgt, 0, h.format, GL_UNSIGNED_BYTE, pixels);
+            glTexImage2D(target, 0, internal, w, hgt, 0, h.format, GL_UNSIGNED_BYTE, src);
         } else {
             GL_BindTexture2D(texture->frames[i]);
             if (flags & TEX_MIPMAP) {
-                gluBuild2DMipmaps(GL_TEXTURE_2D, internal, w, hgt, h.format, GL_UNSIGNED_BYTE, pixels);
+                gluBuild2DMipmaps(GL_TEXTURE_2D, internal, w, hgt, h.format, GL_UNSIGNED_BYTE, src);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, R_MinFilterMipmap());
                 if (flags & TEX_GREY_MIPS) {
                     // Far detail fades to neutral grey; the 1 x 1 level keeps the true average.
@@ -551,7 +560,7 @@ bool R_LoadTexture(const char *name, re_texture_t *texture, int flags, int *glyp
                     }
                 }
             } else {
-                glTexImage2D(GL_TEXTURE_2D, 0, internal, w, hgt, 0, h.format, GL_UNSIGNED_BYTE, pixels);
+                glTexImage2D(GL_TEXTURE_2D, 0, internal, w, hgt, 0, h.format, GL_UNSIGNED_BYTE, src);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, R_MinFilter());
             }
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, R_MagFilter());
