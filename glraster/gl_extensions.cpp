@@ -212,6 +212,12 @@ static void GL_InitAnisotropy()
         return;
     GLint max = 0;
     glGetIntegerv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &max);
+    // Mesa's llvmpipe filters anisotropically about a hundred times slower into a multisampled
+    // window: a landscape seen at a grazing angle took seconds a frame.
+    if (glConfig.multisample && strstr(glConfig.renderer, "llvmpipe")) {
+        ri.Con_Printf("...not using anisotropic filtering on a multisampled llvmpipe window\n");
+        max = 0;
+    }
     glCaps.maxAnisotropy = max;
 }
 

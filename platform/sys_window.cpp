@@ -173,6 +173,22 @@ bool Sys_IsWindow(uint32_t id)
     return Sys_SDLWindow(id) != nullptr;
 }
 
+// Drivers without a window system: nothing else can hold the focus, and no focus event ever
+// comes, so a window that is activated reports its activation as the focus event would.
+static void Sys_ReportActivation(uint32_t id)
+{
+    const char *driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (strcmp(driver, "offscreen") && strcmp(driver, "dummy")))
+        return;
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    e.window.windowID = id;
+    e.window.timestamp = SDL_GetTicks();
+    SDL_PushEvent(&e);
+}
+
 void Sys_ShowWindow(uint32_t id, int mode)
 {
     SDL_Window *window = Sys_SDLWindow(id);
@@ -186,6 +202,7 @@ void Sys_ShowWindow(uint32_t id, int mode)
         SDL_ShowWindow(window);
         SDL_RestoreWindow(window);
         SDL_RaiseWindow(window);
+        Sys_ReportActivation(id);
         break;
     }
 }
@@ -252,7 +269,8 @@ void Sys_SetFocus(uint32_t id)
 {
     // Only some video drivers can move the keyboard focus; elsewhere this does nothing.
     if (SDL_Window *window = Sys_SDLWindow(id))
-        SDL_SetWindowInputFocus(window);
+        if (SDL_SetWindowInputFocus(window) != 0)
+            Sys_ReportActivation(id);
 }
 
 void Sys_TakeTaskSwitchKeys(uint32_t id, bool on)

@@ -14,6 +14,8 @@
 #include "r_world.h"
 #include "renderer_fixture.h"
 #include <GL/gl.h>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -461,6 +463,8 @@ struct Case {
 };
 
 struct SampleWorld : World {
+    float origin[3] = {-1900, 0, 700}, angles[3] = {20, 0, 0};
+    double slowestFrameMs = 0;
     void DrawSample(int hwClass, const std::vector<Case> &cases);
 };
 
@@ -503,7 +507,6 @@ void SampleWorld::DrawSample(int hwClass, const std::vector<Case> &cases)
     desc.lightOrigin[2] = 5000;
     r_worldDesc = &desc;
     host.Set("r_stats", "1");
-    const float origin[3] = {-1900, 0, 700}, angles[3] = {20, 0, 0};
     RE_SetCamera(origin, angles);
     host.Set("r_shadows", "0"); // the shadow projection draws the terrain once more
     for (const Case &c : cases) {
@@ -512,9 +515,14 @@ void SampleWorld::DrawSample(int hwClass, const std::vector<Case> &cases)
         host.Find("r_detailTextures")->record.modified = 1;
         size_t mark = host.Mark();
         for (int frame = 0; frame < 2; frame++) {
+            auto start = std::chrono::steady_clock::now();
             RE_BeginFrame(16, 0, false);
             RE_DrawWorld();
             RE_EndFrame(false);
+            glFinish();
+            slowestFrameMs = std::max(
+                slowestFrameMs,
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         }
         if (r_hwClass != hwClass)
             GTEST_SKIP() << "the driver gives class " << int(r_hwClass);
@@ -522,18 +530,19 @@ void SampleWorld::DrawSample(int hwClass, const std::vector<Case> &cases)
         const int passes = c.passes;
         EXPECT_NE(host.Since(mark).find("EndFrame: " + std::to_string(passes * 8192) + " polys"), std::string::npos)
             << host.Since(mark);
-        std::vector<uint8_t> px(320 * 240 * 3);
-        ASSERT_TRUE(RE_ReadScreen(320, 240, px.data(), false));
+        const int w = windowWidth, h = windowHeight;
+        std::vector<uint8_t> px(size_t(w) * h * 3);
+        ASSERT_TRUE(RE_ReadScreen(w, h, px.data(), false));
         // The lower part of the view is terrain: coloured, where the clear colour is grey or black.
         int terrain = 0;
-        for (int p = 0; p < 320 * 100; p++)
+        for (int p = 0; p < w * h * 100 / 240; p++)
             terrain += !(px[p * 3] == px[p * 3 + 1] && px[p * 3 + 1] == px[p * 3 + 2]);
-        EXPECT_GT(terrain, 320 * 80) << c.technique;
+        EXPECT_GT(terrain, w * h / 3) << c.technique;
         if (const char *out = getenv("DRAVIKON_WORLD_SHOT")) {
             FILE *f = fopen((std::string(out) + std::to_string(hwClass) + c.detail + c.singlePass + ".ppm").c_str(), "wb");
-            fprintf(f, "P6 320 240 255\n");
-            for (int y = 239; y >= 0; y--)
-                fwrite(&px[size_t(y) * 320 * 3], 1, 320 * 3, f);
+            fprintf(f, "P6 %d %d 255\n", w, h);
+            for (int y = h - 1; y >= 0; y--)
+                fwrite(&px[size_t(y) * w * 3], 1, size_t(w) * 3, f);
             fclose(f);
         }
     }
@@ -559,6 +568,29 @@ TEST_F(MediumWorld, MediumDrawsWithLightmapAndCountsItsTriangles)
 {
     DrawSample(HWCLASS_MEDIUM, {{"0", "0", 2, "MidEnd_Render_DecalVertexLitLightmap_2Pass"},
                                 {"1", "0", 3, "MidEnd_Render_DecalVertexLitLightmapDetail_3Pass"}});
+}
+
+// A multisampled window, the view from the demo level's player start: the ground runs off at a
+// grazing angle. Anisotropic filtering into multisampled pixels took llvmpipe seconds a pass.
+struct MultisampledWorld : SampleWorld {
+    MultisampledWorld()
+    {
+        windowWidth = 800;
+        windowHeight = 600;
+        const float eye[3] = {0, -300, 164}, look[3] = {15, 0, 90};
+        std::copy(eye, eye + 3, origin);
+        std::copy(look, look + 3, angles);
+    }
+    std::vector<std::pair<std::string, std::string>> StartVariables() override
+    {
+        return {{"r_fsaaSamples", "4"}, {"r_textureAnisotropy", "4"}};
+    }
+};
+
+TEST_F(MultisampledWorld, GrazingTerrainDrawsAtInteractiveSpeed)
+{
+    DrawSample(HWCLASS_HIGH, {{"1", "0", 2, "HighEnd_Render_DecalLightmapDetail_2Pass"}});
+    EXPECT_LT(slowestFrameMs, 1500.0) << host.console;
 }
 
 } // namespace

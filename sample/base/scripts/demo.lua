@@ -1,11 +1,19 @@
--- The sample game's demo level: a ground, two actors that fall onto it (one lands on a
--- trigger that switches a lamp on and shifts time), a prop, a camp fire with a beam over it and
--- the player's start.
+-- The sample game's demo level: the landscape "demo" with its lake and three lights, a ground,
+-- two actors that fall onto it (one lands on a trigger that switches a lamp on and shifts time),
+-- a prop, a camp fire with a beam over it and the player's start.
 
 function CreateWorld()
 	if world then
 		local w = world()
 		w.levelTitle = "#Level_Demo"
+		-- Grass, rock and sand blended by the layer map, one detail map over all three.
+		w.landscape = "demo"
+		w.texture1 = "terrain/ground"
+		w.texture2 = "terrain/rock"
+		w.texture3 = "terrain/sand"
+		w.detailmap1 = "terrain/detail"
+		w.detailmap2 = "terrain/detail"
+		w.detailmap3 = "terrain/detail"
 		-- A night sky with stars, and the sun low over it.
 		w.skyname = "sample_sky"
 		w.luminaryType = 1
@@ -29,6 +37,10 @@ function CreateActors()
 	CreateActor("sample_lamp")
 	CreateActor("sample_prop")
 	CreateActor("sample_fire")
+	-- Warm, blue and red light on the terrain's lightmap.
+	CreateActor("sample_light")
+	CreateActor("sample_light")
+	CreateActor("sample_light")
 	GlowingCrate()
 	TimeRipple()
 end
