@@ -268,6 +268,11 @@ static void Sys_SetActivation(uint32_t window, bool active, bool minimized)
     Sys_Dispatch(window, SYSMSG_ACTIVATE, SYS_MAKEWPARAM(active ? 1 : 0, minimized ? 1 : 0), 0);
 }
 
+void Sys_SetWindowActive(uint32_t window, bool active)
+{
+    Sys_SetActivation(window, active, active ? false : windowMinimized);
+}
+
 static void Sys_WindowMessage(const SDL_WindowEvent &e)
 {
     switch (e.event) {

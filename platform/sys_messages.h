@@ -101,6 +101,9 @@ void Sys_InitMessages();
 // Takes every waiting message, records its time, translates and dispatches it. Returns false
 // at the end of the message queue: SDL_QUIT, SIGINT or SIGTERM.
 bool Sys_PumpMessages();
+// The window gains (or loses) the activation as a focus change would bring it: SYSMSG_ACTIVATE
+// goes to the procedure at once when the activation changes.
+void Sys_SetWindowActive(uint32_t window, bool active);
 // The time of the message the pump took last (0 before the first).
 uint32_t Sys_LastMessageTime();
 // The set-1 scan code and extended bit of an SDL scancode; false for keys without one.

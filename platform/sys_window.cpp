@@ -1,5 +1,6 @@
 // Window classes and windows over SDL.
 #include "sys_window.h"
+#include "sys_messages.h"
 #include <SDL.h>
 #include <cstdio>
 #include <cstring>
@@ -162,6 +163,8 @@ void Sys_DestroyWindow(uint32_t id)
     SysWindowRecord *record = Sys_FindWindow(id);
     if (!record)
         return;
+    // A destroyed window loses the activation first, as the system takes it away.
+    Sys_SetWindowActive(id, false);
     Sys_SendMessage(id, SYSMSG_DESTROY, 0, 0);
     if (SDL_Window *window = SDL_GetWindowFromID(id))
         SDL_DestroyWindow(window);
@@ -173,20 +176,13 @@ bool Sys_IsWindow(uint32_t id)
     return Sys_SDLWindow(id) != nullptr;
 }
 
-// Drivers without a window system: nothing else can hold the focus, and no focus event ever
-// comes, so a window that is activated reports its activation as the focus event would.
+// Drivers without a window system: nothing else can hold the focus and no focus event ever
+// comes, so a window that is activated is told at once, as the system tells its windows.
 static void Sys_ReportActivation(uint32_t id)
 {
     const char *driver = SDL_GetCurrentVideoDriver();
-    if (!driver || (strcmp(driver, "offscreen") && strcmp(driver, "dummy")))
-        return;
-    SDL_Event e;
-    SDL_zero(e);
-    e.type = SDL_WINDOWEVENT;
-    e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
-    e.window.windowID = id;
-    e.window.timestamp = SDL_GetTicks();
-    SDL_PushEvent(&e);
+    if (driver && (!strcmp(driver, "offscreen") || !strcmp(driver, "dummy")))
+        Sys_SetWindowActive(id, true);
 }
 
 void Sys_ShowWindow(uint32_t id, int mode)

@@ -412,6 +412,21 @@ TEST_F(WindowTest, MouseButtonsAndWheel)
 
 // Activation and minimising as the main loop, sound and input read them; each change lets
 // go of the held keys.
+// The offscreen driver has no window system and sends no focus events: the shown main window
+// is the active one (so the camera follows its owner), until it is destroyed.
+TEST_F(WindowTest, ShownWindowIsActiveWithoutWindowSystem)
+{
+    if (strcmp(SDL_GetCurrentVideoDriver(), "offscreen"))
+        GTEST_SKIP() << "the driver is " << SDL_GetCurrentVideoDriver();
+    Win_Destroy();
+    ASSERT_FALSE(Win_IsActive());
+    ASSERT_NE(Create(), 0u);
+    EXPECT_TRUE(Win_IsActive());
+    EXPECT_FALSE(Win_IsMinimized());
+    Win_Destroy();
+    EXPECT_FALSE(Win_IsActive());
+}
+
 TEST_F(WindowTest, ActivationAndMinimise)
 {
     ASSERT_NE(Create(), 0u);
