@@ -102,6 +102,15 @@ static uint32_t Sys_RecordWindow(SysWindowRecord *record, SDL_Window *window, in
     return record->id;
 }
 
+// Drivers without a window system: nothing else can hold the focus and no focus event ever
+// comes, so a window that is activated is told at once, as the system tells its windows.
+static void Sys_ReportActivation(uint32_t id)
+{
+    const char *driver = SDL_GetCurrentVideoDriver();
+    if (driver && (!strcmp(driver, "offscreen") || !strcmp(driver, "dummy")))
+        Sys_SetWindowActive(id, true);
+}
+
 uint32_t Sys_CreateWindow(const char *className, const char *title, unsigned style, unsigned exStyle, int x,
                           int y, int width, int height)
 {
@@ -155,6 +164,9 @@ bool Sys_AdoptWindow(uint32_t id, const char *className)
         style |= SYS_WS_VISIBLE;
     unsigned exStyle = (flags & SDL_WINDOW_ALWAYS_ON_TOP) ? SYS_WS_EX_TOPMOST : 0;
     Sys_RecordWindow(record, window, classIndex, style, exStyle);
+    // Made visible elsewhere, it was activated there.
+    if (flags & SDL_WINDOW_SHOWN)
+        Sys_ReportActivation(id);
     return true;
 }
 
@@ -174,15 +186,6 @@ void Sys_DestroyWindow(uint32_t id)
 bool Sys_IsWindow(uint32_t id)
 {
     return Sys_SDLWindow(id) != nullptr;
-}
-
-// Drivers without a window system: nothing else can hold the focus and no focus event ever
-// comes, so a window that is activated is told at once, as the system tells its windows.
-static void Sys_ReportActivation(uint32_t id)
-{
-    const char *driver = SDL_GetCurrentVideoDriver();
-    if (driver && (!strcmp(driver, "offscreen") || !strcmp(driver, "dummy")))
-        Sys_SetWindowActive(id, true);
 }
 
 void Sys_ShowWindow(uint32_t id, int mode)
