@@ -1098,9 +1098,6 @@ void R_World_RenderWorldToDepthBuffer()
 }
 
 // The water belongs to its own module; until it lands nothing is drawn here.
-void R_World_RenderWater() {}
-void R_World_SelectWaterTechnique() {}
-
 // The shadow projection: the terrain's centre-relative positions as 3-component texture
 // coordinates on units 0..units-1, under the shadow maps' texture matrices.
 void R_World_DrawTerrainPositions(int units)
