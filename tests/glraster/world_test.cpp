@@ -507,6 +507,7 @@ void SampleWorld::DrawSample(int hwClass, const std::vector<Case> &cases)
     desc.lightOrigin[2] = 5000;
     r_worldDesc = &desc;
     host.Set("r_stats", "1");
+    host.Set("r_drawWater", "0"); // the terrain's triangles alone
     RE_SetCamera(origin, angles);
     host.Set("r_shadows", "0"); // the shadow projection draws the terrain once more
     for (const Case &c : cases) {
