@@ -544,3 +544,35 @@ static void MK_VegetationTextures(const std::string &base)
     WriteTexture(base, "vegetation/grass", {GrassStrip()}, 0, false);
 }
 static MK_Step vegetationTextures("vegetation textures", MK_VegetationTextures);
+
+// The lake's two ripple normal maps (normals packed as 0.5 + 0.5 n, tiling), and "noise", the
+// surf's foam that the high class's water loads.
+static void MK_WaterTextures(const std::string &base)
+{
+    const int side = 128;
+    const float tau = 6.2831853f;
+    for (int map = 0; map < 2; map++) {
+        Image img(side, side, 3);
+        const int fx = map ? 3 : 2, fy = map ? 2 : 5;
+        for (int y = 0; y < side; y++)
+            for (int x = 0; x < side; x++) {
+                // Heights of two tiling waves and a little noise; their slopes bend the normal.
+                float u = tau * x / side, v = tau * y / side;
+                float dx = 0.35f * fx * cosf(fx * u + v) + 0.2f * cosf(u + fy * v);
+                float dy = 0.35f * cosf(fx * u + v) + 0.2f * fy * cosf(u + fy * v);
+                dx += 0.6f * (Fractal(x, y, side, 71u + uint32_t(map)) - 0.5f);
+                float len = sqrtf(dx * dx * 0.04f + dy * dy * 0.04f + 1);
+                float n[3] = {-dx * 0.2f / len, -dy * 0.2f / len, 1 / len};
+                img.set(x, y, int(127.5f + 127.5f * n[0]), int(127.5f + 127.5f * n[1]), int(127.5f + 127.5f * n[2]));
+            }
+        WriteTexture(base, map ? "terrain/water2" : "terrain/water1", {img}, 0, false);
+    }
+    Image noise(side, side, 3);
+    for (int y = 0; y < side; y++)
+        for (int x = 0; x < side; x++) {
+            int g = int(Fractal(x, y, side, 977u) * 255);
+            noise.set(x, y, g, g, g);
+        }
+    WriteTexture(base, "noise", {noise}, 0, false);
+}
+static MK_Step waterTextures("water textures", MK_WaterTextures);

@@ -14,6 +14,11 @@ function CreateWorld()
 		w.detailmap1 = "terrain/detail"
 		w.detailmap2 = "terrain/detail"
 		w.detailmap3 = "terrain/detail"
+		-- The lake: two ripple maps drifting apart, a dark blue-green under the sky.
+		w.water1 = "terrain/water1"
+		w.water2 = "terrain/water2"
+		w.waterColor = vector(0.1, 0.25, 0.3)
+		w.waterScroll = vector(0.02, 0.01, 0)
 		-- A night sky with stars, and the sun low over it.
 		w.skyname = "sample_sky"
 		w.luminaryType = 1
