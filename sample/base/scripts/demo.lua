@@ -36,11 +36,14 @@ end
 function CreateActors()
 	CreateActor("info_player_start")
 	CreateActor("sample_ground")
-	CreateActor("sample_faller")
-	CreateActor("sample_faller")
+	-- Shadows (render effects): 8 casts into the static map, 16 into the dynamic one drawn
+	-- every frame, 32 receives both; 64 is the crate's varnish.
+	CreateActor("sample_faller").renderfx = 16
+	CreateActor("sample_faller").renderfx = 16
 	CreateActor("sample_trigger")
-	CreateActor("sample_lamp")
+	CreateActor("sample_lamp").renderfx = 8
 	CreateActor("sample_prop")
+	ShadowedCrates()
 	CreateActor("sample_fire")
 	-- Warm, blue and red light on the terrain's lightmap.
 	CreateActor("sample_light")
@@ -62,6 +65,21 @@ function GlowingCrate()
 	local c = CreateActor("sample_prop")
 	c.origin = vector(128, 20, 16)
 	c.effects = 2147483648
+	c.renderfx = 64 + 8
+end
+
+function Crate(x, y, z, renderfx)
+	local c = CreateActor("sample_prop")
+	c.origin = vector(x, y, z)
+	c.renderfx = renderfx
+end
+
+-- Beyond the grass: a stack of two crates casting a long shadow away from the low sun, over a
+-- crate that receives it.
+function ShadowedCrates()
+	Crate(0, 150, 0, 64 + 8)
+	Crate(0, 150, 32, 64 + 8)
+	Crate(-100, 150, 0, 64 + 32)
 end
 
 -- Once per game: the flag survives saves, loads and level changes.
