@@ -82,7 +82,8 @@ void MK_Landscape(const std::string &base)
         file.f32(y);
         file.f32(kWater);
     }
-    for (int i : {0, 1, 2, 0, 2, 3})
+    // Clockwise seen from above, as the terrain's triangles: the renderer culls the other side.
+    for (int i : {0, 2, 1, 0, 3, 2})
         file.u16(uint32_t(i));
     MK_WriteFile(base, "landscape/demo.k2l", file);
 

@@ -465,6 +465,8 @@ struct Case {
 struct SampleWorld : World {
     float origin[3] = {-1900, 0, 700}, angles[3] = {20, 0, 0};
     double slowestFrameMs = 0;
+    const char *drawWater = "0"; // the terrain's triangles alone
+    std::vector<uint8_t> lastFrame;
     void DrawSample(int hwClass, const std::vector<Case> &cases);
 };
 
@@ -507,7 +509,7 @@ void SampleWorld::DrawSample(int hwClass, const std::vector<Case> &cases)
     desc.lightOrigin[2] = 5000;
     r_worldDesc = &desc;
     host.Set("r_stats", "1");
-    host.Set("r_drawWater", "0"); // the terrain's triangles alone
+    host.Set("r_drawWater", drawWater);
     RE_SetCamera(origin, angles);
     host.Set("r_shadows", "0"); // the shadow projection draws the terrain once more
     for (const Case &c : cases) {
@@ -529,8 +531,11 @@ void SampleWorld::DrawSample(int hwClass, const std::vector<Case> &cases)
             GTEST_SKIP() << "the driver gives class " << int(r_hwClass);
         EXPECT_EQ(host.Get("r_worldRenderTechnique"), c.technique);
         const int passes = c.passes;
-        EXPECT_NE(host.Since(mark).find("EndFrame: " + std::to_string(passes * 8192) + " polys"), std::string::npos)
-            << host.Since(mark);
+        if (!strcmp(drawWater, "0")) {
+            EXPECT_NE(host.Since(mark).find("EndFrame: " + std::to_string(passes * 8192) + " polys"),
+                      std::string::npos)
+                << host.Since(mark);
+        }
         const int w = windowWidth, h = windowHeight;
         std::vector<uint8_t> px(size_t(w) * h * 3);
         ASSERT_TRUE(RE_ReadScreen(w, h, px.data(), false));
@@ -539,6 +544,7 @@ void SampleWorld::DrawSample(int hwClass, const std::vector<Case> &cases)
         for (int p = 0; p < w * h * 100 / 240; p++)
             terrain += !(px[p * 3] == px[p * 3 + 1] && px[p * 3 + 1] == px[p * 3 + 2]);
         EXPECT_GT(terrain, w * h / 3) << c.technique;
+        lastFrame = px;
         if (const char *out = getenv("DRAVIKON_WORLD_SHOT")) {
             FILE *f = fopen((std::string(out) + std::to_string(hwClass) + c.detail + c.singlePass + ".ppm").c_str(), "wb");
             fprintf(f, "P6 %d %d 255\n", w, h);
@@ -592,6 +598,25 @@ TEST_F(MultisampledWorld, GrazingTerrainDrawsAtInteractiveSpeed)
 {
     DrawSample(HWCLASS_HIGH, {{"1", "0", 2, "HighEnd_Render_DecalLightmapDetail_2Pass"}});
     EXPECT_LT(slowestFrameMs, 1500.0) << host.console;
+}
+
+// The data maker's lake seen from above: its triangles face the camera as the terrain's do, so
+// they are drawn (culled, the lake was never seen).
+TEST_F(SampleWorld, LakeSeenFromAboveIsDrawn)
+{
+    const float eye[3] = {-900, 700, 900}, down[3] = {89, 0, 0};
+    std::copy(eye, eye + 3, origin);
+    std::copy(down, down + 3, angles);
+    const std::vector<Case> high = {{"0", "0", 1, "HighEnd_Render_DecalLightmap"}};
+    DrawSample(HWCLASS_HIGH, high);
+    std::vector<uint8_t> dry = lastFrame;
+    drawWater = "1";
+    DrawSample(HWCLASS_HIGH, {{"0", "0", 1, "HighEnd_Render_DecalLightmap"}});
+    ASSERT_EQ(dry.size(), lastFrame.size());
+    int changed = 0;
+    for (size_t p = 0; p + 2 < dry.size(); p += 3)
+        changed += abs(dry[p] - lastFrame[p]) + abs(dry[p + 1] - lastFrame[p + 1]) + abs(dry[p + 2] - lastFrame[p + 2]) > 24;
+    EXPECT_GT(changed, int(dry.size() / 3 / 4));
 }
 
 } // namespace
