@@ -6,6 +6,7 @@
 #include "gl_state.h"
 #include "r_gamma.h"
 #include "r_main.h"
+#include "r_model.h"
 #include "r_textures.h"
 #include "r_world.h"
 #include <GL/glu.h>
@@ -53,6 +54,8 @@ void R_SetLightmapTransform(float halfX, float halfY, float centreX, float centr
     lm.local[1] = 0.5f;
     lm.local[2] = lm.world[2];
     lm.local[3] = 0.5f;
+    // Models light from the same map by their world positions.
+    Mod_SetLightmapVector(lm.world);
 }
 
 bool R_NoLightmap()

@@ -330,6 +330,11 @@ void Mod_SetLightmapVector(const float v[4])
     memcpy(tech.lightmapVector, v, sizeof(tech.lightmapVector));
 }
 
+const float *Mod_LightmapVector()
+{
+    return tech.lightmapVector;
+}
+
 static bool Mod_LightmapUsable()
 {
     return r_lightmapTexture != 0 && r_lightmap->integer != 0;

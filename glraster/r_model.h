@@ -77,6 +77,8 @@ extern re_texture_t *r_glowshellTexture;
 // the lightmap's world transform handed to the lightmap techniques.
 void Mod_SetSkyCubemap(const re_texture_t *cubemap);
 void Mod_SetLightmapVector(const float v[4]);
+// What the model techniques hand their lightmap programs.
+const float *Mod_LightmapVector();
 // Both lit techniques are chosen (a lit draw needs both).
 bool Mod_TechniquesReady();
 // The LOD index a draw takes under r_himodels.

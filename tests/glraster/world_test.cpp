@@ -8,6 +8,7 @@
 #include "r_gamma.h"
 #include "r_handles.h"
 #include "r_lightmap.h"
+#include "r_model.h"
 #include "r_screenshot.h"
 #include "r_textures.h"
 #include "r_programs.h"
@@ -195,6 +196,12 @@ TEST_F(World, OneCellGivesFourVerticesOneStripTwoTrianglesAndItsBounds)
         EXPECT_FLOAT_EQ(mins[i], wantMins[i]) << i;
         EXPECT_FLOAT_EQ(maxs[i], wantMaxs[i]) << i;
     }
+    // The models' lightmap vector maps the world corners onto the lightmap's (0, 0) and (1, 1).
+    const float *lm = Mod_LightmapVector();
+    EXPECT_NEAR(wantMins[0] * lm[0] + lm[1], 0, 1e-5);
+    EXPECT_NEAR(wantMins[1] * lm[2] + lm[3], 0, 1e-5);
+    EXPECT_NEAR(wantMaxs[0] * lm[0] + lm[1], 1, 1e-5);
+    EXPECT_NEAR(wantMaxs[1] * lm[2] + lm[3], 1, 1e-5);
 }
 
 // Corners A (-50, -50) 0, B (-50, 50) 10, C (50, -50) 20, D (50, 50) 40: triangle ADB has
