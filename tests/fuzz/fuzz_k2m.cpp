@@ -1,6 +1,7 @@
 // Model files ".k2m": header, LOD headers, vertex and index blocks, unscrambling, the checks
-// before the pool, and the pool given back. The first input byte picks the extras:
-// bit 0 loads the input twice (the second behind the first), bit 1 draws it fullbright.
+// before the pool, and the pool given back. The input is the file; its last byte also picks
+// the extras (so a sample file given as a seed is read whole): bit 0 loads the input twice
+// (the second behind the first), bit 1 draws it fullbright.
 #include "fuzz_renderer_support.h"
 #include "fuzz_support.h"
 #include "r_model.h"
@@ -18,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (size < 1)
         return 0;
-    const int mode = data[0];
-    Fuzz_WriteGameFile("models/fuzz.k2m", data + 1, size - 1);
+    const int mode = data[size - 1];
+    Fuzz_WriteGameFile("models/fuzz.k2m", data, size);
 
     const modPoolState_t before = Mod_PoolState();
     re_model_t models[2];

@@ -1,5 +1,6 @@
 // Vegetation placements ".veg": header, counts, grid sizes and records, the plants made from
-// them, the visible list and the free. The first input byte picks the strip's frame count.
+// them, the visible list and the free. The input is the file; its last byte also picks the
+// strip's frame count, so a sample file given as a seed is read whole.
 #include "fuzz_renderer_support.h"
 #include "fuzz_support.h"
 #include "r_frame.h"
@@ -18,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (size < 1)
         return 0;
-    Fuzz_WriteGameFile("vegetation/fuzz.veg", data + 1, size - 1);
-    LoadVegetation("fuzz", -1, texture, -1, (int)(int8_t)data[0]);
+    Fuzz_WriteGameFile("vegetation/fuzz.veg", data, size);
+    LoadVegetation("fuzz", -1, texture, -1, (int)(int8_t)data[size - 1]);
     const float origin[3] = {0, 0, 0}, angles[3] = {0, 0, 0};
     RE_SetCamera(origin, angles);
     R_Vegetation_Update();
