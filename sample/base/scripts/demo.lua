@@ -26,7 +26,7 @@ function CreateWorld()
 		w.lightDiffuse = vector(1, 0.95, 0.9)
 		w.lightAmbient = vector(0.3, 0.3, 0.35)
 		-- The sun low ahead of the view, over the sky's horizon.
-		w.lightOrigin = vector(4000, 600, 700)
+		w.lightOrigin = vector(700, 4000, 650)
 	end
 	-- Grass between the player's start and the props, and a ring of rocks around them.
 	AddVegetationSprite("demo_grass", "vegetation/grass", 4)
