@@ -570,7 +570,9 @@ static void MK_WaterTextures(const std::string &base)
     Image noise(side, side, 3);
     for (int y = 0; y < side; y++)
         for (int x = 0; x < side; x++) {
-            int g = int(Fractal(x, y, side, 977u) * 255);
+            // Sparse foam: the surf adds it over the water, so most of it is dark.
+            float f = (Fractal(x, y, side, 977u) - 0.55f) * 3;
+            int g = int((f < 0 ? 0 : f > 1 ? 1 : f) * 255);
             noise.set(x, y, g, g, g);
         }
     WriteTexture(base, "noise", {noise}, 0, false);

@@ -24,7 +24,9 @@ TEX light, fragment.texcoord[2], texture[2], 2D;
 ABS f, v.z;
 SUB f, k.y, f;
 LRP c.xyz, f, env, tint;
-MUL c.xyz, c, light;
+# The point lights brighten it; away from them it keeps half its colour.
+ADD light, light, k.w;
+MUL_SAT c.xyz, c, light;
 MOV result.color.xyz, c;
 MOV result.color.w, tint.w;
 END

@@ -25,7 +25,9 @@ TEX light, fragment.texcoord[2], texture[2], 2D;
 ABS f, v.z;
 SUB f, k.y, f;
 LRP c.xyz, f, env, tint;
-MUL c.xyz, c, light;
+# The point lights brighten it; away from them it keeps half its colour.
+ADD light, light, k.w;
+MUL_SAT c.xyz, c, light;
 TEX foam, fragment.texcoord[4], texture[4], 2D;
 MUL foam, foam, surf.x;
 ADD_SAT result.color.xyz, c, foam;
