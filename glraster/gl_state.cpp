@@ -23,6 +23,11 @@ static struct {
     unsigned vertexBuffer;
     unsigned indexBuffer;
     int texEnv[GL_MAX_UNITS]; // 0: unknown, the next request is applied
+    // The combiner parameters last set through GL_TexCombine. GL keeps them while the unit
+    // is in another mode; the other combiner users set theirs right after a GL_TexEnv of
+    // GL_COMBINE_ARB, which forgets these.
+    int combine[GL_MAX_UNITS][4];
+    bool combineKnown[GL_MAX_UNITS];
     uint32_t state;
 } glState;
 
@@ -178,7 +183,7 @@ int GL_GetTextureUnit()
     return glState.unit;
 }
 
-void GL_TexEnv(int mode)
+static void GL_ApplyTexEnv(int mode)
 {
     if (mode != GL_MODULATE && mode != GL_DECAL && mode != GL_REPLACE && mode != GL_ADD && mode != GL_COMBINE_ARB)
         ri.Sys_Error("GL_TexEnv: invalid env '%d' passed\n", mode);
@@ -186,6 +191,34 @@ void GL_TexEnv(int mode)
         return;
     glState.texEnv[glState.unit] = mode;
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, mode);
+}
+
+void GL_TexEnv(int mode)
+{
+    if (mode == GL_COMBINE_ARB)
+        glState.combineKnown[glState.unit] = false;
+    GL_ApplyTexEnv(mode);
+}
+
+void GL_TexCombine(int rgbOp, int rgbSrc0, int alphaOp, int alphaSrc0)
+{
+    GL_ApplyTexEnv(GL_COMBINE_ARB);
+    const int unit = glState.unit;
+    const int wanted[4] = {rgbOp, rgbSrc0, alphaOp, alphaSrc0};
+    if (glState.combineKnown[unit] && memcmp(glState.combine[unit], wanted, sizeof(wanted)) == 0)
+        return;
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, rgbOp);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, rgbSrc0);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_PREVIOUS_ARB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB_ARB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA_ARB, alphaOp);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA_ARB, alphaSrc0);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA_ARB, GL_SRC_ALPHA);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_ALPHA_ARB, GL_PREVIOUS_ARB);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA_ARB, GL_SRC_ALPHA);
+    memcpy(glState.combine[unit], wanted, sizeof(wanted));
+    glState.combineKnown[unit] = true;
 }
 
 void GL_SetBuffers(unsigned vertexBuffer, unsigned indexBuffer)

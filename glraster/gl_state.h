@@ -43,6 +43,10 @@ void GL_SetTextureUnit(int unit);
 int GL_GetTextureUnit();
 // GL_MODULATE, GL_DECAL, GL_REPLACE, GL_ADD or GL_COMBINE_ARB; anything else is fatal.
 void GL_TexEnv(int mode);
+// The active unit in GL_COMBINE_ARB: RGB = src0 rgbOp previous, alpha = src0 alphaOp previous
+// (GL_REPLACE takes src0 alone); the parameters reach OpenGL only when they differ from
+// what this call set last on the unit.
+void GL_TexCombine(int rgbOp, int rgbSrc0, int alphaOp, int alphaSrc0);
 // Only with vertex buffer objects; binds whichever target's name differs.
 void GL_SetBuffers(unsigned vertexBuffer, unsigned indexBuffer);
 // One multi-draw call when the driver has it, else one element draw per range; counts the

@@ -387,17 +387,7 @@ static void Mod_Normals(bool on)
 // Combine modes: GL_REPLACE with src0 only, else src0 op src1 (previous).
 static void Mod_Combine(int rgbOp, int rgbSrc0, int alphaOp, int alphaSrc0)
 {
-    GL_TexEnv(GL_COMBINE_ARB);
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, rgbOp);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, rgbSrc0);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB, GL_SRC_COLOR);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_PREVIOUS_ARB);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB_ARB, GL_SRC_COLOR);
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA_ARB, alphaOp);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA_ARB, alphaSrc0);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA_ARB, GL_SRC_ALPHA);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_ALPHA_ARB, GL_PREVIOUS_ARB);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA_ARB, GL_SRC_ALPHA);
+    GL_TexCombine(rgbOp, rgbSrc0, alphaOp, alphaSrc0);
 }
 
 static const re_view_t *Mod_View()
