@@ -42,15 +42,35 @@ static const int ENGINE_VERSION_MINOR = 0;
 // the global resources exist (run at start-up, the level's state would be reset right after).
 static char heldStartupCommands[1024];
 
-static bool Engine_IsLevelCommand(const char *text)
+static bool Engine_IsLevelCommandName(const char *text)
 {
     static const char *const names[] = {"level", "changelevel", "load", "load2", "quickload"};
     while (*text == ' ' || *text == '\t')
         text++;
     for (const char *name : names) {
         size_t n = strlen(name);
-        if (!Com_Strnicmp(text, name, n) && (text[n] == 0 || text[n] == ' ' || text[n] == '\t' || text[n] == '\n'))
+        if (!Com_Strnicmp(text, name, n) &&
+            (text[n] == 0 || text[n] == ' ' || text[n] == '\t' || text[n] == '\n' || text[n] == ';'))
             return true;
+    }
+    return false;
+}
+
+// One argument may hold several commands ("+r_water 0;level demo"): a level command in any
+// of them holds the whole text, which keeps their order.
+static bool Engine_IsLevelCommand(const char *text)
+{
+    bool quoted = false, commandStart = true;
+    for (const char *p = text; *p; p++) {
+        if (commandStart && Engine_IsLevelCommandName(p))
+            return true;
+        commandStart = false;
+        if (*p == '"')
+            quoted = !quoted;
+        else if (*p == '\n' || (*p == ';' && !quoted)) {
+            quoted = false;
+            commandStart = true;
+        }
     }
     return false;
 }

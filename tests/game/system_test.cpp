@@ -177,6 +177,24 @@ TEST_F(CommandLineTest, LevelCommandsAreHeld)
     gv.argv = nullptr;
 }
 
+// A level command behind another in one argument waits too (it ran before the window, and the
+// level's textures crashed without a GL context); a quoted ';' starts no command.
+TEST_F(CommandLineTest, LevelCommandInsideOneArgumentIsHeld)
+{
+    Cmd_Register("level", Rec_f, 0);
+    Args a({"+rec a;level demo;rec b", "+rec \"c;level x\""});
+    gv.argc = (int)a.argv.size();
+    gv.argv = a.argv.data();
+    Sys_AddCommandLineCommands();
+    Cbuf_Execute();
+    EXPECT_EQ(recCalls, std::vector<std::string>{"rec|c;level x"});
+    Engine_ReleaseStartupCommands();
+    Cbuf_Execute();
+    EXPECT_EQ(recCalls, (std::vector<std::string>{"rec|c;level x", "rec|a", "level|demo", "rec|b"}));
+    gv.argc = 0;
+    gv.argv = nullptr;
+}
+
 // The disc picture the renderer draws comes straight from the resource module.
 class ResourceDataTest : public CmdFixture {};
 
