@@ -258,6 +258,26 @@ void cRenderBatch::Color4f(float r, float g, float b, float a)
     PutColor(R_ColorByte(r), R_ColorByte(g), R_ColorByte(b), R_ColorByte(a));
 }
 
+void cRenderBatch::ColorBytes(float r, float g, float b, float a, uint8_t out[4])
+{
+    out[0] = R_ColorByte(r);
+    out[1] = R_ColorByte(g);
+    out[2] = R_ColorByte(b);
+    out[3] = R_ColorByte(a);
+}
+
+void cRenderBatch::TexturedVertex3fv(const float xyz[3], float s, float t, const uint8_t rgba[4])
+{
+    if (m_colorOffset < 0 || m_positionComponents != 3)
+        ri.Sys_Error("cRenderBatch: TexturedVertex3fv not supported by batch type\n");
+    float *v = NextVertex();
+    v[m_texCoordOffset] = s;
+    v[m_texCoordOffset + 1] = t;
+    memcpy(v + m_colorOffset, rgba, 4);
+    memcpy(v + m_positionOffset, xyz, 3 * sizeof(float));
+    m_vertexCount++;
+}
+
 void cRenderBatch::Color4fv(const float rgba[4])
 {
     if (m_colorOffset < 0)

@@ -57,6 +57,10 @@ public:
     void Color4f(float r, float g, float b, float a);
     void Color4fv(const float rgba[4]);
     void Color4fv_ScaleAlpha(const float rgba[4], float scale);
+    // A whole textured, coloured vertex in one call, its colour already in bytes (see
+    // ColorBytes): for runs of vertices of one colour, converted once.
+    void TexturedVertex3fv(const float xyz[3], float s, float t, const uint8_t rgba[4]);
+    static void ColorBytes(float r, float g, float b, float a, uint8_t out[4]);
     void Vertex3fv(const float xyz[3]);
     void Vertex2f(float x, float y);
     void Vertex2fv(const float xy[2]);

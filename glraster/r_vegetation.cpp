@@ -263,12 +263,12 @@ static void Veg_AddGrass(const re_plant_t *p, const float diffuse[4])
         {{x, y - w, z + h}, {x, y - w, z}, {x, y + w, z}, {x, y + w, z + h}},
     };
     const int order[2][4] = {{0, 1, 2, 3}, {0, 3, 2, 1}};
+    uint8_t color[4];
+    cRenderBatch::ColorBytes(diffuse[0], diffuse[1], diffuse[2], p->alpha, color);
     for (int q = 0; q < 4; q++)
         for (int v = 0; v < 4; v++) {
             const int ci = order[q & 1][v];
-            veg_batch->Color4f(diffuse[0], diffuse[1], diffuse[2], p->alpha);
-            veg_batch->TexCoord2f(c[2 * ci], c[2 * ci + 1]);
-            veg_batch->Vertex3fv(quads[q][v]);
+            veg_batch->TexturedVertex3fv(quads[q][v], c[2 * ci], c[2 * ci + 1], color);
         }
     veg_batch->End();
 }

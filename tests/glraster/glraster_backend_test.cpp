@@ -283,6 +283,29 @@ TEST_F(Batch, ColoursAreClampedBytes)
     EXPECT_EQ(Words(second, second + 4), (Words{51, 255, 0, 102}));
 }
 
+// The one-call vertex writes the words the three setters write.
+TEST_F(Batch, TexturedVertexMatchesTheSetters)
+{
+    cRenderBatch each(BATCH_FORMAT_3D, BATCH_USAGE_DYNAMIC), once(BATCH_FORMAT_3D, BATCH_USAGE_DYNAMIC);
+    const float xyz[2][3] = {{1, 2, 3}, {-4, 5.5f, 6}};
+    uint8_t rgba[4];
+    cRenderBatch::ColorBytes(0.25f, 2.0f, -1.0f, 0.5f, rgba);
+    each.Begin(GL_LINES);
+    once.Begin(GL_LINES);
+    for (int i = 0; i < 2; i++) {
+        each.Color4f(0.25f, 2.0f, -1.0f, 0.5f);
+        each.TexCoord2f(0.5f * i, 1.0f - i);
+        each.Vertex3fv(xyz[i]);
+        once.TexturedVertex3fv(xyz[i], 0.5f * i, 1.0f - i, rgba);
+    }
+    ASSERT_EQ(once.VertexCount(), 2);
+    ASSERT_EQ(each.VertexCount(), 2);
+    EXPECT_EQ(memcmp(each.Vertices(), once.Vertices(), 2 * 6 * sizeof(float)), 0);
+    cRenderBatch plain(BATCH_FORMAT_TEXTURED, BATCH_USAGE_DYNAMIC);
+    EXPECT_THROW(plain.TexturedVertex3fv(xyz[0], 0, 0, rgba), HostFatal);
+    EXPECT_EQ(host.errors.back(), "cRenderBatch: TexturedVertex3fv not supported by batch type\n");
+}
+
 TEST_F(Batch, SettersTheFormatLacksAreFatal)
 {
     const float v[4] = {0, 0, 0, 1};
