@@ -158,17 +158,25 @@ static bool R_World_CheckFile(const uint8_t *file, int length, const char *path)
     const int64_t need =
         K2L_HEADER_SIZE + (int64_t)K2L_VERTEX_SIZE * ((int64_t)vertices + waterVertices) + 2 * (int64_t)waterIndices;
     ok = ok && need <= length;
+    // Every field of every vertex record, terrain and water alike, is a 32-bit float: all of
+    // them are finite when no word has every exponent bit set. One pass over the words, with
+    // no early exit, so that the loop stays a plain one.
+    if (ok) {
+        const uint8_t *q = file + K2L_HEADER_SIZE;
+        const size_t words = (size_t)5 * ((size_t)vertices + (size_t)waterVertices);
+        uint32_t bad = 0;
+        for (size_t i = 0; i < words; i++, q += 4) {
+            const uint32_t bits = (uint32_t)q[0] | (uint32_t)q[1] << 8 | (uint32_t)q[2] << 16 | (uint32_t)q[3] << 24;
+            bad |= (uint32_t)((bits & 0x7F800000u) == 0x7F800000u);
+        }
+        ok = bad == 0;
+    }
     for (int32_t v = 0; ok && v < vertices; v++) {
         const uint8_t *p = file + K2L_HEADER_SIZE + (size_t)v * K2L_VERTEX_SIZE;
-        float s = R_GetF32(p), t = R_GetF32(p + 4), nx = R_GetF32(p + 8), ny = R_GetF32(p + 12);
-        float z = R_GetF32(p + 16);
-        ok = std::isfinite(s) && std::isfinite(t) && std::isfinite(z) && std::isfinite(nx) && std::isfinite(ny) &&
-             nx * nx + ny * ny <= 1.0f + 1e-4f;
+        const float nx = R_GetF32(p + 8), ny = R_GetF32(p + 12);
+        ok = nx * nx + ny * ny <= 1.0f + 1e-4f;
     }
     const uint8_t *water = file + K2L_HEADER_SIZE + (size_t)vertices * K2L_VERTEX_SIZE;
-    for (int32_t v = 0; ok && v < waterVertices; v++)
-        for (int k = 0; ok && k < 5; k++)
-            ok = std::isfinite(R_GetF32(water + (size_t)v * K2L_VERTEX_SIZE + 4 * k));
     const uint8_t *indices = water + (size_t)(ok ? waterVertices : 0) * K2L_VERTEX_SIZE;
     for (int32_t i = 0; ok && i < waterIndices; i++)
         ok = (int32_t)(indices[2 * i] | indices[2 * i + 1] << 8) < waterVertices;
@@ -227,7 +235,8 @@ bool R_World_LoadFile(const char *name, float mins[3], float maxs[3])
     w.indices = (uint16_t *)ri.Mem_Alloc((unsigned)(sizeof(uint16_t) * (indexCount ? indexCount : 1)));
     w.stripCounts = (int *)ri.Mem_Alloc((unsigned)(sizeof(int) * w.cellsX));
     w.stripStarts = (const void **)ri.Mem_Alloc((unsigned)(sizeof(void *) * w.cellsX));
-    memset(w.vertices, 0, sizeof(worldVertex_t) * vertexCount);
+    // The terrain loop writes every field of its records; the water's leave some at zero.
+    memset(w.vertices + w.terrainVertices, 0, sizeof(worldVertex_t) * (size_t)w.waterVertices);
 
     w.halfX = sizeX * 0.5f;
     w.halfY = sizeY * 0.5f;
@@ -258,6 +267,7 @@ bool R_World_LoadFile(const char *name, float mins[3], float maxs[3])
             v.position[0] = -w.halfX + (float)r * stepX;
             v.position[1] = -w.halfY + (float)c * stepY;
             v.position[2] = R_GetF32(p + 16);
+            v.unused[0] = v.unused[1] = 0;
             if (v.position[2] < w.lowestHeight)
                 w.lowestHeight = v.position[2];
             if (v.position[2] > w.highestHeight)
