@@ -3,6 +3,7 @@
 // same files through the same file system. The renderer's modules run on an offscreen window.
 #include "bench_gl.h"
 #include "bench_micro.h"
+#include "binding.h"
 #include "cmd.h"
 #include "console.h"
 #include "cvars.h"
@@ -36,8 +37,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-void debug_printf(const char *fmt, ...);
 
 std::map<std::string, double> benchFigures;
 static std::string gameFolder;
@@ -84,7 +83,6 @@ static std::string Bench_Wav(int seconds, int hz)
     return b;
 }
 
-static RendererImports imports;
 static RendererExports exports;
 
 void Bench_StartParts(const char *install)
@@ -112,28 +110,8 @@ void Bench_StartParts(const char *install)
     S_AppActivate(true);
     S_Unmute();
 
-    imports.size = sizeof(imports);
-    imports.Sys_Error = Sys_Error;
-    imports.Mem_Alloc = Mem_Alloc;
-    imports.Mem_Realloc = Mem_Realloc;
-    imports.Mem_Free = Mem_Free;
-    imports.Mem_CopyString = Mem_CopyString;
-    imports.Mem_FreeString = Mem_FreeString;
-    imports.Con_Printf = Con_Printf;
-    imports.debug_printf = debug_printf;
-    imports.Con_PrintfNoRedraw = Con_PrintfNoRedraw;
-    imports.Sys_GetTime = Sys_GetTime;
-    imports.Cvar_Register = Cvar_Register;
-    imports.Cvar_ForceSet = Cvar_ForceSet;
-    imports.Cvar_ForceSetInteger = Cvar_ForceSetInteger;
-    imports.Cvar_GetValue = Cvar_GetValue;
-    imports.Cvar_GetInteger = Cvar_GetInteger;
-    imports.Cvar_GetString = Cvar_GetString;
-    imports.Cvar_Find = Cvar_Find;
-    imports.Cmd_RegisterForDll = Cmd_RegisterForDll;
-    imports.IN_GetCursorPos = IN_GetCursorPos;
-    imports.Sys_GetResourceData = Sys_GetResourceData;
-    if (Initialize(&imports, &exports, &worldDesc) != 1)
+    Engine_FillRendererImports();
+    if (Initialize(&rendererImports, &exports, &worldDesc) != 1)
         abort();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         abort();

@@ -197,7 +197,7 @@ void Engine_InitGameImports()
     INET_Startup(&gameImports);
 }
 
-static void Engine_FillRendererImports()
+void Engine_FillRendererImports()
 {
     RendererImports &ri = rendererImports;
     ri.size = sizeof(RendererImports);

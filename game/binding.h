@@ -18,6 +18,8 @@ extern ClientProcs clientProcs;
 // Loading and unloading, in the order of start-up and shut-down.
 void Engine_FillGameImports();
 void Engine_InitGameImports();
+// The engine's services in rendererImports; also for a renderer linked into a tool.
+void Engine_FillRendererImports();
 void Engine_LoadRenderer();
 // Called each time the main window has been created.
 bool Engine_InitRenderer();

@@ -1,4 +1,5 @@
 #include "fuzz_renderer_support.h"
+#include "binding.h"
 #include "cmd.h"
 #include "console.h"
 #include "cvars.h"
@@ -16,9 +17,6 @@
 #include <cstdlib>
 #include <string>
 
-void debug_printf(const char *fmt, ...);
-
-static RendererImports imports;
 static RendererExports exports;
 
 void Fuzz_StartRenderer()
@@ -28,28 +26,8 @@ void Fuzz_StartRenderer()
         return;
     started = true;
     Fuzz_Start();
-    imports.size = sizeof(imports);
-    imports.Sys_Error = Sys_Error;
-    imports.Mem_Alloc = Mem_Alloc;
-    imports.Mem_Realloc = Mem_Realloc;
-    imports.Mem_Free = Mem_Free;
-    imports.Mem_CopyString = Mem_CopyString;
-    imports.Mem_FreeString = Mem_FreeString;
-    imports.Con_Printf = Con_Printf;
-    imports.debug_printf = debug_printf;
-    imports.Con_PrintfNoRedraw = Con_PrintfNoRedraw;
-    imports.Sys_GetTime = Sys_GetTime;
-    imports.Cvar_Register = Cvar_Register;
-    imports.Cvar_ForceSet = Cvar_ForceSet;
-    imports.Cvar_ForceSetInteger = Cvar_ForceSetInteger;
-    imports.Cvar_GetValue = Cvar_GetValue;
-    imports.Cvar_GetInteger = Cvar_GetInteger;
-    imports.Cvar_GetString = Cvar_GetString;
-    imports.Cvar_Find = Cvar_Find;
-    imports.Cmd_RegisterForDll = Cmd_RegisterForDll;
-    imports.IN_GetCursorPos = IN_GetCursorPos;
-    imports.Sys_GetResourceData = Sys_GetResourceData;
-    if (Initialize(&imports, &exports, &worldDesc) != 1)
+    Engine_FillRendererImports();
+    if (Initialize(&rendererImports, &exports, &worldDesc) != 1)
         abort();
 
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
