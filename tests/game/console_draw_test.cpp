@@ -407,6 +407,8 @@ TEST_F(ConsoleDraw, LoadingWaitEndedByAKey)
 {
     gv.focus = FOCUS_GAME;
     host.worldReady = true;
+    // Taken before the wait starts: a key at this time is from before it, however slow the run.
+    uint32_t start = Sys_GetTime();
     Con_StartLoadingWait();
     ASSERT_TRUE(Con_IsWaitingForKey());
     EXPECT_EQ(gv.focus, FOCUS_UI);
@@ -415,7 +417,6 @@ TEST_F(ConsoleDraw, LoadingWaitEndedByAKey)
     Draw();
     std::string press = LOCAL_Translate("#PressAnyKey");
     EXPECT_TRUE(Has(Format("string %g 568 %s f5", (800 - 11.0f * press.size()) * 0.5f, press.c_str()))) << press;
-    uint32_t start = Sys_GetTime();
     Con_KeyEvent('a', start);
     Con_KeyEvent(CTRL, start + 1000);
     EXPECT_TRUE(Con_IsWaitingForKey());
