@@ -12,6 +12,7 @@
 #include "r_handles.h"
 #include "r_main.h"
 #include <GL/glu.h>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -399,14 +400,22 @@ static int R_UploadedBytes(GLenum target, int width, int height, int bytesPerPix
     return width * height * bytesPerPixel;
 }
 
+// The totals stop at INT_MAX instead of wrapping: a long run of loads without a level change
+// must not overflow them.
+static void R_AddCount(int &total, int amount)
+{
+    int64_t sum = (int64_t)total + amount;
+    total = sum > INT_MAX ? INT_MAX : (int)sum;
+}
+
 static void R_CountTexture(bool global, int bytes, int texels)
 {
     if (global) {
-        r_textureCounters.globalBytes += bytes;
-        r_textureCounters.globalTexels += texels;
+        R_AddCount(r_textureCounters.globalBytes, bytes);
+        R_AddCount(r_textureCounters.globalTexels, texels);
     } else {
-        r_textureCounters.levelBytes += bytes;
-        r_textureCounters.levelTexels += texels;
+        R_AddCount(r_textureCounters.levelBytes, bytes);
+        R_AddCount(r_textureCounters.levelTexels, texels);
     }
 }
 

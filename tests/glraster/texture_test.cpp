@@ -13,6 +13,7 @@
 #include "support/testutil.h"
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <climits>
 #include <cstdarg>
 #include <cstring>
 #include <fstream>
@@ -174,6 +175,13 @@ TEST_F(Textures, HandCheckedFixtureLoadsExactly)
         GL_BindTexture2D(t.frames[f]);
         EXPECT_EQ(Texels(GL_RGB, 3), bytes(rawData)) << "frame " << f;
     }
+    Free(t);
+
+    // The totals stop at their largest value instead of wrapping past it.
+    r_textureCounters.globalTexels = INT_MAX - 5;
+    ASSERT_TRUE(R_LoadTexture("fixture", &t, TEX_NO_CORRECTION, nullptr, nullptr));
+    EXPECT_EQ(r_textureCounters.globalTexels, INT_MAX);
+    r_textureCounters.globalTexels = before + 12;
     Free(t);
 }
 
