@@ -632,6 +632,26 @@ static const float *R_World_Ambient()
 
 static const worldPrograms_t &wp = r_worldPrograms;
 
+// The detail maps modulated over the decal pass; the high class also keeps the alpha test on.
+static void R_World_DetailPass(uint32_t state, uint32_t vp)
+{
+    GL_State(state);
+    R_World_TexCoords(0, TC_ST);
+    R_World_Positions(false);
+    for (int i = 0; i < 3; i++)
+        R_World_BindTexture(i, r_world.detailMaps[i]);
+    R_World_BindUnit(3, r_world.layerMap);
+    R_BindVertexProgram4(vp, r_world.layerVector, nullptr, nullptr, nullptr);
+    R_BindFragmentProgram(wp.fpDetail, nullptr, nullptr);
+    R_World_DrawTerrain();
+    R_UnbindFragmentProgram(wp.fpDetail);
+    R_UnbindVertexProgram(vp);
+    R_World_EndPass();
+}
+
+static void R_World_HighDetailPass() { R_World_DetailPass(DETAIL_STATE | 0x20000000, wp.vpDetail); }
+static void R_World_MidDetailPass() { R_World_DetailPass(DETAIL_STATE, wp.vpDetail1); }
+
 // High class.
 
 static void R_World_HighDecal(bool lightmap)
@@ -651,22 +671,6 @@ static void R_World_HighDecal(bool lightmap)
     R_World_DrawTerrain();
     R_UnbindFragmentProgram(fp);
     R_UnbindVertexProgram(vp);
-    R_World_EndPass();
-}
-
-static void R_World_HighDetailPass()
-{
-    GL_State(DETAIL_STATE | 0x20000000);
-    R_World_TexCoords(0, TC_ST);
-    R_World_Positions(false);
-    for (int i = 0; i < 3; i++)
-        R_World_BindTexture(i, r_world.detailMaps[i]);
-    R_World_BindUnit(3, r_world.layerMap);
-    R_BindVertexProgram4(wp.vpDetail, r_world.layerVector, nullptr, nullptr, nullptr);
-    R_BindFragmentProgram(wp.fpDetail, nullptr, nullptr);
-    R_World_DrawTerrain();
-    R_UnbindFragmentProgram(wp.fpDetail);
-    R_UnbindVertexProgram(wp.vpDetail);
     R_World_EndPass();
 }
 
@@ -727,22 +731,6 @@ static void R_World_MidDecal(bool vertexLit)
     R_World_DrawTerrain();
     R_UnbindFragmentProgram(wp.fpDecal);
     R_UnbindVertexProgram(vp);
-    R_World_EndPass();
-}
-
-static void R_World_MidDetailPass()
-{
-    GL_State(DETAIL_STATE);
-    R_World_TexCoords(0, TC_ST);
-    R_World_Positions(false);
-    for (int i = 0; i < 3; i++)
-        R_World_BindTexture(i, r_world.detailMaps[i]);
-    R_World_BindUnit(3, r_world.layerMap);
-    R_BindVertexProgram4(wp.vpDetail1, r_world.layerVector, nullptr, nullptr, nullptr);
-    R_BindFragmentProgram(wp.fpDetail, nullptr, nullptr);
-    R_World_DrawTerrain();
-    R_UnbindFragmentProgram(wp.fpDetail);
-    R_UnbindVertexProgram(wp.vpDetail1);
     R_World_EndPass();
 }
 
