@@ -3,7 +3,6 @@
 // same files through the same file system. The renderer's modules run on an offscreen window.
 #include "bench_gl.h"
 #include "bench_micro.h"
-#include "binding.h"
 #include "cmd.h"
 #include "console.h"
 #include "cvars.h"
@@ -22,11 +21,11 @@
 #include "rendererapi.h"
 #include "snd_local.h"
 #include "snd_main.h"
+#include "support/offscreen_renderer.h"
 #include "sys_audio.h"
 #include "sys_main.h"
 #include "system.h"
 #include <GL/gl.h>
-#include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
@@ -83,8 +82,6 @@ static std::string Bench_Wav(int seconds, int hz)
     return b;
 }
 
-static RendererExports exports;
-
 void Bench_StartParts(const char *install)
 {
     gameFolder = std::string(install) + "/base";
@@ -110,29 +107,7 @@ void Bench_StartParts(const char *install)
     S_AppActivate(true);
     S_Unmute();
 
-    Engine_FillRendererImports();
-    if (Initialize(&rendererImports, &exports, &worldDesc) != 1)
-        abort();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        abort();
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_Window *w = SDL_CreateWindow("Dravikon", 0, 0, 64, 64, SDL_WINDOW_OPENGL);
-    if (!w)
-        abort();
-    Cvar_ForceSet("r_hwnd", std::to_string(SDL_GetWindowID(w)).c_str());
-    Cvar_ForceSet("r_displayWidth", "64");
-    Cvar_ForceSet("r_displayHeight", "64");
-    Cvar_ForceSet("r_fsaaSamples", "0");
-    Cvar_ForceSet("r_fullscreen", "0");
-    if (!RE_Init())
-        abort();
-    // Loaders run inside a registration, as the engine calls them.
-    RE_BeginRegistration(true);
+    Offscreen_StartRenderer();
 }
 
 // 64 one-shot and 64 looping channels, each at a place of its own around the listener,
