@@ -2,6 +2,7 @@
 // of its effects) and one plain crate, shot with r_bloom off and on; bloom adds light on and
 // around the glowing crate and leaves the plain one's part of the frame as it was. Time shift:
 // the sample game's sample_timeshift used by the level script, shot on both of its paths.
+#include "support/levelshot.h"
 #include "support/testutil.h"
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -33,45 +34,20 @@ int LargestRise(const std::string &off, const std::string &on, Box b)
     return rise;
 }
 
-// Shot after 2.5 s: the loading picture of a level of type 1 fades out at "con_menufadespeed"
-// (0.5 a second) over the first two.
-const char *kLevel =
-    "function CreateWorld()\n"
-    "  local w = world() w.levelType = 1\n"
-    "  w.lightDiffuse = vector(1, 1, 1) w.lightAmbient = vector(0.2, 0.2, 0.2)\n"
-    "  w.lightOrigin = vector(-100, 0, 200)\n"
-    "end\n"
-    "function Crate(x, y, fx)\n"
-    "  local c = CreateActor('sample_prop') c.origin = vector(x, y, -16) c.effects = fx\n"
-    "end\n"
-    "function CreateActors()\n"
-    "  Crate(200, 60, 2147483648) Crate(200, -60, 0)\n"
-    "end\n"
-    "function InitState() CallFunction('Tick', 0) end\n"
-    "function Tick()\n"
-    "  local done = cvar('t_shot')\n"
-    "  if globalvars().time > 2.5 and done.integer == 0 then done.integer = 1 ConsoleCommand('screenshot; quit') end\n"
-    "  CallFunction('Tick', 0)\n"
-    "end\n";
+const std::string kLevel = CrateLevel("effects", "Crate(200, 60, 2147483648) Crate(200, -60, 0)");
 
 // The level's screenshot, with the program's output in *output when asked.
-std::string Shot(const char *level, std::vector<std::string> cvars, std::string *output = nullptr)
+std::string Shot(const std::string &level, std::vector<std::string> cvars, std::string *output = nullptr)
 {
     Install install;
-    WriteFile(install.Path("base/scripts/shot.lua"), level);
-    RunOptions opt;
-    opt.timeoutMs = 40000;
     // The frame-rate counter's digits differ from shot to shot.
-    std::vector<std::string> args = {"-log", "+r_displayWidth", "320", "+r_displayHeight", "240", "+scr_drawfps", "0"};
-    args.insert(args.end(), cvars.begin(), cvars.end());
-    args.insert(args.end(), {"+level", "shot"});
-    RunResult r = RunEngine(install, args, opt);
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    std::string tga = ReadFile(install.Path("base/screenshots/shot0000.tga"));
-    EXPECT_EQ(tga.size(), 18u + kWidth * kHeight * 3) << r.output;
+    cvars.insert(cvars.begin(), {"+scr_drawfps", "0"});
+    LevelShot shot = ShootLevel(install, "shot", level, kWidth, kHeight, cvars);
+    EXPECT_EQ(shot.run.exitCode, 0) << shot.run.output;
+    EXPECT_EQ(shot.tga.size(), 18u + kWidth * kHeight * 3) << shot.run.output;
     if (output)
-        *output = r.output;
-    return tga;
+        *output = shot.run.output;
+    return shot.tga;
 }
 
 std::string BloomShot(const char *bloom)
@@ -157,7 +133,7 @@ std::string ShiftShot(const char *hardwareClass, const char *postprocess, bool u
 {
     std::string output;
     const std::string level = std::string(kShiftLevel) + "use = " + (use ? "true" : "false") + "\n";
-    std::string tga = Shot(level.c_str(), {"+r_hardwareClass", hardwareClass, "+r_postprocess", postprocess}, &output);
+    std::string tga = Shot(level, {"+r_hardwareClass", hardwareClass, "+r_postprocess", postprocess}, &output);
     EXPECT_EQ(output.find("sample_timeshift: time shifts for 3.0 s\n") != std::string::npos, use) << output;
     return tga;
 }

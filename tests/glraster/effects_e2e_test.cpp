@@ -1,6 +1,7 @@
 // The sample game's fire and beam in the real program: a level script puts the camp fire in
 // front of the camera and saves a frame; the fire's warm particles and the beam's blue show,
 // and with particles and effects switched off (cheat variables) neither does.
+#include "support/levelshot.h"
 #include "support/testutil.h"
 #include <gtest/gtest.h>
 
@@ -8,17 +9,10 @@ using namespace testutil;
 
 namespace {
 
-// Shot after 2.5 s: the loading picture of a level of type 1 fades out at "con_menufadespeed"
-// (0.5 a second) over the first two.
-const char *kLevel =
-    "function CreateWorld() local w = world() w.levelType = 1 end\n"
-    "function CreateActors() local f = CreateActor('sample_fire') f.origin = vector(150, 0, -40) end\n"
-    "function InitState() CallFunction('Tick', 0) end\n"
-    "function Tick()\n"
-    "  local done = cvar('t_shot')\n"
-    "  if globalvars().time > 2.5 and done.integer == 0 then done.integer = 1 ConsoleCommand('screenshot; quit') end\n"
-    "  CallFunction('Tick', 0)\n"
-    "end\n";
+const std::string kLevel =
+    std::string("function CreateWorld() local w = world() w.levelType = 1 end\n"
+                "function CreateActors() local f = CreateActor('sample_fire') f.origin = vector(150, 0, -40) end\n") +
+    kShotAfterLoading;
 
 struct Counts {
     int warm = 0, blue = 0;
@@ -45,19 +39,16 @@ TEST(EffectsE2E, TheFireAndItsBeamShowAndTheirSwitchesHideThem)
     } cases[] = {{true}, {false}};
     for (const Case &c : cases) {
         Install install;
-        WriteFile(install.Path("base/scripts/fire.lua"), kLevel);
-        RunOptions opt;
-        opt.timeoutMs = 40000;
-        std::vector<std::string> args = {"-log", "+r_displayWidth", "320", "+r_displayHeight", "240"};
+        std::vector<std::string> args;
         if (!c.on)
-            args.insert(args.end(), {"+com_cheats", "1", "+r_drawParicles", "0", "+r_drawEffects", "0"});
-        args.insert(args.end(), {"+level", "fire"});
-        RunResult r = RunEngine(install, args, opt);
+            args = {"+com_cheats", "1", "+r_drawParicles", "0", "+r_drawEffects", "0"};
+        const LevelShot shot = ShootLevel(install, "fire", kLevel, 320, 240, args);
+        const RunResult &r = shot.run;
         EXPECT_EQ(r.exitCode, 0) << r.output;
         EXPECT_TRUE(InOrder(r.output, {"Loading: \"particles/fire.vfx\"\n", "Loading: \"textures/effects/beam.k2t\"\n",
                                        "Wrote screenshots/shot0000.tga\n"}))
             << r.output;
-        std::string tga = ReadFile(install.Path("base/screenshots/shot0000.tga"));
+        const std::string &tga = shot.tga;
         ASSERT_EQ(tga.size(), 18u + 320 * 240 * 3);
         Counts n = Count(tga);
         if (c.on) {

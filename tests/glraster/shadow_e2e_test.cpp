@@ -4,6 +4,7 @@
 // landscape a crate below it marked as a receiver (32) takes it. r_vegetation 0 against 3
 // shows the plants.
 #include "flatland.h"
+#include "support/levelshot.h"
 #include "support/testutil.h"
 #include <cstdlib>
 #include <cstring>
@@ -65,22 +66,13 @@ std::string Level(bool landscape)
         s += "  Crate(200, 0, -20, 8)\n";
     else
         s += "  Crate(200, 0, 0, 8) Crate(231, 0, -60, 32)\n";
-    // After the loading picture's fade (0.5 a second).
-    s += "end\n"
-         "function InitState() CallFunction('Tick', 0) end\n"
-         "function Tick()\n"
-         "  local done = cvar('t_shot')\n"
-         "  if globalvars().time > 2.5 and done.integer == 0 then done.integer = 1 "
-         "ConsoleCommand('screenshot; quit') end\n"
-         "  CallFunction('Tick', 0)\n"
-         "end\n";
-    return s;
+    s += "end\n";
+    return s + kShotAfterLoading;
 }
 
 std::string Shot(bool landscape, const char *shadows, const char *vegetation = "3")
 {
     Install install;
-    WriteFile(install.Path("base/scripts/shade.lua"), Level(landscape));
     WriteFile(install.Path("base/landscape/flat.k2l"), FlatLand(2048, 0, 0, -100));
     // Two rocks left and right of the crate, grass in front of them.
     std::vector<std::vector<float>> grass;
@@ -91,14 +83,13 @@ std::string Shot(bool landscape, const char *shadows, const char *vegetation = "
     // Any layer map serves the flat ground: the sample level's.
     WriteFile(install.Path("base/textures/levels/flat_tm.k2t"),
               ReadFile(install.Path("base/textures/levels/demo_tm.k2t")));
-    RunOptions opt;
-    opt.timeoutMs = 60000;
-    RunResult r = RunEngine(install,
-                            {"-log", "+r_displayWidth", "640", "+r_displayHeight", "480", "+scr_drawfps", "0",
-                             "+r_bloom", "0", "+r_shadows", shadows, "+r_vegetation", vegetation, "+level", "shade"},
-                            opt);
+    const LevelShot shot = ShootLevel(install, "shade", Level(landscape), kWidth, kHeight,
+                                      {"+scr_drawfps", "0", "+r_bloom", "0", "+r_shadows", shadows, "+r_vegetation",
+                                       vegetation},
+                                      60000);
+    const RunResult &r = shot.run;
+    const std::string &tga = shot.tga;
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    std::string tga = ReadFile(install.Path("base/screenshots/shot0000.tga"));
     EXPECT_EQ(tga.size(), 18u + kWidth * kHeight * 3) << r.output;
     if (const char *out = getenv("DRAVIKON_SHADOW_SHOT"))
         WriteFile(std::string(out) + (landscape ? "land" : "noland") + shadows + vegetation + ".tga", tga);
