@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,17 +71,27 @@ static bool ProcessRunning(int pid)
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
 
-TEST(InputE2E, KeyPressRunsItsBindingAfterARestart)
-{
+// Keys pressed on an X server of the test's own, at an installation whose runs show there.
+struct InputOnX : ::testing::Test {
     testutil::Xvfb x;
-    if (x.display.empty())
-        GTEST_SKIP() << "no Xvfb";
-    XClient keyboard(x.display.c_str());
-    if (!keyboard.display)
-        GTEST_SKIP() << "no X test extension client";
+    std::unique_ptr<XClient> keyboardClient;
     Install inst;
     RunOptions opt;
-    opt.env = {"SDL_VIDEODRIVER=x11", "DISPLAY=" + x.display};
+
+    void SetUp() override
+    {
+        if (x.display.empty())
+            GTEST_SKIP() << "no Xvfb";
+        keyboardClient.reset(new XClient(x.display.c_str()));
+        if (!keyboardClient->display)
+            GTEST_SKIP() << "no X test extension client";
+        opt.env = {"SDL_VIDEODRIVER=x11", "DISPLAY=" + x.display};
+    }
+};
+
+TEST_F(InputOnX, KeyPressRunsItsBindingAfterARestart)
+{
+    XClient &keyboard = *keyboardClient;
     // Full screen, the window takes the keyboard focus itself (there is no window manager to
     // give it); the first run makes the binding, the second has it from config.cfg only.
     std::vector<std::vector<std::string>> runs = {
@@ -109,18 +120,10 @@ TEST(InputE2E, KeyPressRunsItsBindingAfterARestart)
 // With "-console" and no level the console takes the keys: typed text runs as a command on
 // Enter, the up arrow brings the line back from the history, and Tab completes a command's
 // name ("quit" gets its space, and ends the program).
-TEST(InputE2E, KeysTypedIntoTheConsoleRunAsCommands)
+TEST_F(InputOnX, KeysTypedIntoTheConsoleRunAsCommands)
 {
-    testutil::Xvfb x;
-    if (x.display.empty())
-        GTEST_SKIP() << "no Xvfb";
-    XClient keyboard(x.display.c_str());
-    if (!keyboard.display)
-        GTEST_SKIP() << "no X test extension client";
-    Install inst;
+    XClient &keyboard = *keyboardClient;
     WriteFile(inst.Path("base/startup.cfg"), "echo intro-over\n");
-    RunOptions opt;
-    opt.env = {"SDL_VIDEODRIVER=x11", "DISPLAY=" + x.display};
     Process p = StartEngine(inst, {"-log", "-anotherinstance", "-console", "+r_fullscreen", "1", "+scr_skipIntro", "1"},
                             opt);
     bool focused = keyboard.WaitForFocus(15000);
