@@ -1,38 +1,29 @@
 // A flat ".k2l" landscape of 2 x 2 cells at one height, for tests that need ground to shade.
 #pragma once
-#include <cstdint>
-#include <cstring>
+#include "support/lewriter.h"
 #include <string>
 
 inline std::string FlatLand(float size, float cx, float cy, float height = 0)
 {
-    std::string b = "K2LS";
-    auto i32 = [&](int32_t v) {
-        for (int k = 0; k < 4; k++)
-            b += char((uint32_t)v >> (8 * k) & 0xFF);
-    };
-    auto f32 = [&](float f) {
-        uint32_t u;
-        memcpy(&u, &f, 4);
-        i32((int32_t)u);
-    };
-    i32(1);
-    f32(size);
-    f32(size);
-    f32(cx);
-    f32(cy);
-    f32(0);
-    i32(2);
-    i32(2);
-    i32(9);
-    i32(0);
-    i32(0);
+    testutil::LeWriter w;
+    w.b = "K2LS";
+    w.i32(1);
+    w.f32(size);
+    w.f32(size);
+    w.f32(cx);
+    w.f32(cy);
+    w.f32(0);
+    w.i32(2);
+    w.i32(2);
+    w.i32(9);
+    w.i32(0);
+    w.i32(0);
     for (int i = 0; i < 9; i++) {
-        f32((float)(i / 3));
-        f32((float)(i % 3));
-        f32(0);
-        f32(0);
-        f32(height);
+        w.f32((float)(i / 3));
+        w.f32((float)(i % 3));
+        w.f32(0);
+        w.f32(0);
+        w.f32(height);
     }
-    return b;
+    return w.b;
 }

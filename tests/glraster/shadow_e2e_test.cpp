@@ -5,6 +5,7 @@
 // shows the plants.
 #include "flatland.h"
 #include "support/levelshot.h"
+#include "support/lewriter.h"
 #include "support/testutil.h"
 #include <cstdlib>
 #include <cstring>
@@ -22,27 +23,19 @@ const int kWidth = 640, kHeight = 480;
 // Plants on a grid of one unit per world unit over the flat landscape (x, y from -1024).
 std::string Veg(const std::vector<std::vector<float>> &plants)
 {
-    std::string b = "KVEG";
-    b += char(1);
-    auto i32 = [&](int32_t v) {
-        for (int k = 0; k < 4; k++)
-            b += char((uint32_t)v >> (8 * k) & 0xFF);
-    };
-    auto f32 = [&](float f) {
-        uint32_t u;
-        memcpy(&u, &f, 4);
-        i32((int32_t)u);
-    };
-    i32(2048);
-    i32(2048);
-    i32((int32_t)plants.size());
+    LeWriter w;
+    w.b = "KVEG";
+    w.u8(1);
+    w.i32(2048);
+    w.i32(2048);
+    w.i32((int32_t)plants.size());
     for (const auto &p : plants) {
-        f32(p[0] + 1024);
-        f32(p[1] + 1024);
-        f32(p[2]);
-        f32(p[3]);
+        w.f32(p[0] + 1024);
+        w.f32(p[1] + 1024);
+        w.f32(p[2]);
+        w.f32(p[3]);
     }
-    return b;
+    return w.b;
 }
 
 std::string Level(bool landscape)

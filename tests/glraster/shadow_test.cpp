@@ -17,6 +17,7 @@
 #include "r_vegetation.h"
 #include "r_world.h"
 #include "renderer_fixture.h"
+#include "support/lewriter.h"
 #include "worlddesc.h"
 #include <cmath>
 #include <cstdio>
@@ -313,26 +314,18 @@ TEST_F(Shadows, ModelPlantsCastUntilTheDensityDropsToNone)
 {
     // One rock of radius 120 and about 150 high at the landscape's centre; a low light, so its
     // shadow reaches beyond it to about x 500.
-    std::string veg = "KVEG";
-    veg += char(1);
-    auto i32 = [&](int32_t v) {
-        for (int k = 0; k < 4; k++)
-            veg += char((uint32_t)v >> (8 * k) & 0xFF);
-    };
-    auto f32 = [&](float f) {
-        uint32_t u;
-        memcpy(&u, &f, 4);
-        i32((int32_t)u);
-    };
-    i32(4);
-    i32(4);
-    i32(1);
-    f32(2);
-    f32(2);
-    f32(6);
-    f32(0);
+    testutil::LeWriter veg;
+    veg.b = "KVEG";
+    veg.u8(1);
+    veg.i32(4);
+    veg.i32(4);
+    veg.i32(1);
+    veg.f32(2);
+    veg.f32(2);
+    veg.f32(6);
+    veg.f32(0);
     testutil::MakeDirs(Path("vegetation"));
-    testutil::WriteFile(Path("vegetation/rocks.veg"), veg);
+    testutil::WriteFile(Path("vegetation/rocks.veg"), veg.b);
     desc.lightOrigin[0] = -3000;
     desc.lightOrigin[2] = 1000;
     vegetation = "rocks";

@@ -7,6 +7,7 @@
 #include "r_model.h"
 #include "r_vegetation.h"
 #include "renderer_fixture.h"
+#include "support/lewriter.h"
 #include <algorithm>
 #include <cstring>
 #include <random>
@@ -15,28 +16,20 @@ namespace {
 
 std::string Veg(const char *magic, int version, int32_t gw, int32_t gh, int32_t count, int records)
 {
-    std::string s(magic, 4);
-    s += char(version);
-    auto i32 = [&](int32_t v) {
-        for (int k = 0; k < 4; k++)
-            s += char((uint32_t)v >> (8 * k) & 0xFF);
-    };
-    auto f32 = [&](float f) {
-        uint32_t u;
-        memcpy(&u, &f, 4);
-        i32((int32_t)u);
-    };
-    i32(gw);
-    i32(gh);
-    i32(count);
+    testutil::LeWriter w;
+    w.b.assign(magic, 4);
+    w.u8(uint32_t(version));
+    w.i32(gw);
+    w.i32(gh);
+    w.i32(count);
     // at the grid's middle: the landscape's centre
     for (int r = 0; r < records; r++) {
-        f32(gw / 2.0f);
-        f32(gh / 2.0f);
-        f32(1);
-        f32(90);
+        w.f32(gw / 2.0f);
+        w.f32(gh / 2.0f);
+        w.f32(1);
+        w.f32(90);
     }
-    return s;
+    return w.b;
 }
 
 struct Vegetation : RendererWithFiles {

@@ -14,6 +14,7 @@
 #include "r_programs.h"
 #include "r_world.h"
 #include "renderer_fixture.h"
+#include "support/lewriter.h"
 #include <GL/gl.h>
 #include <algorithm>
 #include <chrono>
@@ -21,23 +22,6 @@
 #include <cstring>
 
 namespace {
-
-struct Writer {
-    std::string b;
-    void u16(uint32_t v) { b += char(v), b += char(v >> 8); }
-    void i32(int32_t v)
-    {
-        uint32_t u = uint32_t(v);
-        u16(u);
-        u16(u >> 16);
-    }
-    void f32(float f)
-    {
-        uint32_t u;
-        memcpy(&u, &f, 4);
-        i32(int32_t(u));
-    }
-};
 
 struct Land {
     float sizeX = 100, sizeY = 100, centre[3] = {0, 0, 0};
@@ -54,7 +38,7 @@ struct Land {
 
 std::string LandBytes(const Land &l)
 {
-    Writer w;
+    testutil::LeWriter w;
     w.b = l.magic;
     w.i32(l.version);
     w.f32(l.sizeX);
