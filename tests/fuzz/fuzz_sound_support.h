@@ -1,8 +1,13 @@
-// The sound system on the test audio device, started once for the sound harnesses.
+// The sound system on the test audio device, started once for the sound harnesses, and the
+// sound-effect decoders driven as the loader drives them.
 #pragma once
 #include "snd_local.h"
 #include "snd_main.h"
 #include "sys_audio.h"
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 inline void Fuzz_StartSound()
 {
@@ -14,4 +19,21 @@ inline void Fuzz_StartSound()
     S_PreInit();
     S_Init();
     S_Unmute();
+}
+
+// Decodes the input as the loader hands a sound effect's bytes to its decoder, then frees the
+// chain; the input's first byte chooses 16-bit samples or ADPCM.
+inline void Fuzz_DecodeSoundEffect(const char *fileName, bool (*decode)(Sound *, const uint8_t *, int),
+                                   const uint8_t *data, size_t size)
+{
+    Fuzz_StartSound();
+    Sound sound;
+    memset(&sound, 0, sizeof(sound));
+    sound.marker = SND_MARKER;
+    sound.compress = size && (data[0] & 1);
+    char name[64];
+    snprintf(name, sizeof(name), "%s", fileName);
+    sound.name = name;
+    decode(&sound, data, int(size));
+    SR_FreeChain(&sound);
 }
