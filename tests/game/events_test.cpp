@@ -2,19 +2,12 @@
 #include "events.h"
 #include "cmd_fixture.h"
 #include "mem.h"
+#include "support/testutil.h"
 #include "sys_messages.h"
 #include <SDL.h>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
-
-static int CountOf(const std::string &text, const std::string &what)
-{
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        n++;
-    return n;
-}
 
 // Drains whatever an earlier test left behind, without dispatching it.
 static void DrainAll()
@@ -32,7 +25,7 @@ TEST(Events, SystemQueueOverflowDropsTheOldest)
     for (int i = 0; i < 300; i++)
         Sys_QueEvent(1000 + i, EV_JOYSTICK_AXIS, 0, i, 16, Mem_Alloc(16));
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(CountOf(out, "Sys_QueEvent: overflow\n"), 44);
+    EXPECT_EQ(testutil::Count(out, "Sys_QueEvent: overflow\n"), 44);
     EXPECT_EQ(Mem_GetTotals().current, before + 256 * 16) << "the 44 dropped blocks are freed";
 
     for (int i = 44; i < 300; i++) {
@@ -74,7 +67,7 @@ TEST(Events, EngineQueueWarnsOncePerRunOfOverflows)
         Com_PushEvent(&ev);
     }
     std::string firstRun = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(CountOf(firstRun, "WARNING: Com_PushEvent overflow\n"), 1);
+    EXPECT_EQ(testutil::Count(firstRun, "WARNING: Com_PushEvent overflow\n"), 1);
     EXPECT_EQ(Mem_GetTotals().current, before + COM_EVENT_QUEUE_SIZE * 8) << "dropped blocks are freed";
 
     Event oldest = Com_GetEvent();
@@ -88,7 +81,7 @@ TEST(Events, EngineQueueWarnsOncePerRunOfOverflows)
     Com_PushEvent(&ev);
     Com_PushEvent(&ev);
     std::string secondRun = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(CountOf(secondRun, "WARNING: Com_PushEvent overflow\n"), 1);
+    EXPECT_EQ(testutil::Count(secondRun, "WARNING: Com_PushEvent overflow\n"), 1);
 
     for (Event e = Com_GetEvent(); e.type != EV_NONE; e = Com_GetEvent())
         Mem_Free(e.ptr);

@@ -58,14 +58,6 @@ RunResult RunLevel(const Install &inst, const std::vector<std::string> &extra)
     return RunEngine(inst, args, opt);
 }
 
-int Count(const std::string &text, const std::string &part)
-{
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        n++;
-    return n;
-}
-
 } // namespace
 
 // The road of a level start, the countdown of five frames, and actors that fall and stop.

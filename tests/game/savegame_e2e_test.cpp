@@ -41,14 +41,6 @@ RunResult RunLevel(const Install &inst, const std::string &then, const std::vect
     return RunEngine(inst, args, opt);
 }
 
-int Count(const std::string &text, const std::string &part)
-{
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        n++;
-    return n;
-}
-
 std::string Le32(int32_t v)
 {
     std::string s(4, 0);

@@ -265,6 +265,14 @@ RunResult FinishEngine(Process &p, int timeoutMs, int sigtermAfterMs, const std:
     return ::testing::AssertionSuccess();
 }
 
+int Count(const std::string &text, const std::string &part)
+{
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        n++;
+    return n;
+}
+
 RunResult RunEngine(const Install &install, const std::vector<std::string> &args, const RunOptions &opt)
 {
     Process p = StartEngine(install, args, opt);

@@ -52,6 +52,8 @@ struct RunOptions {
 // the offscreen video and dummy audio drivers.
 // Whether each part occurs in `text` after the end of the part before it.
 ::testing::AssertionResult InOrder(const std::string &text, const std::vector<std::string> &parts);
+// How many times `part` occurs in `text`.
+int Count(const std::string &text, const std::string &part);
 
 RunResult RunEngine(const Install &install, const std::vector<std::string> &args, const RunOptions &opt = {});
 
