@@ -23,9 +23,9 @@ Rgb PixelAt(const std::string &tga, int width, int height, int x, int y)
 TEST(ModelsE2E, CratesOfALevelScriptShowLitAndFarOnesAreCut)
 {
     Install install;
+    const std::string level = CrateLevel("renderfx", "Crate(100, 0, 0) Crate(400, 120, 0) Crate(400, -120, 256)");
     const LevelShot shot =
-        ShootLevel(install, "crates", CrateLevel("renderfx", "Crate(100, 0, 0) Crate(400, 120, 0) Crate(400, -120, 256)"),
-                   320, 240, {"+r_actorEndFadeDist", "250", "+r_actorStartFadeDist", "0"});
+        ShootLevel(install, "crates", level, 320, 240, {"+r_actorEndFadeDist", "250", "+r_actorStartFadeDist", "0"});
     const RunResult &r = shot.run;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(InOrder(r.output, {"Loading: \"models/crate.k2m\"\n", "Loading: \"textures/models/crate_n.k2t\"\n",
