@@ -5,6 +5,7 @@
 #include "fscallbacks.h"
 #include "gl_init.h"
 #include "gl_state.h"
+#include "k2tfile.h"
 #include "r_backend.h"
 #include "r_batch.h"
 #include "r_draw2d.h"
@@ -27,37 +28,22 @@
 
 namespace {
 
-const char kKey[] = "Dravikon:k2t/scramble-key#29!";
-
-std::string Scramble(std::string bytes)
-{
-    for (size_t i = 0; i < bytes.size(); i++)
-        bytes[i] = char(bytes[i] ^ kKey[i % 29]);
-    return bytes;
-}
-
-std::string Le32(uint32_t v)
-{
-    return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-}
+using namespace k2tfile;
 
 // A single-frame raw RGBA ".k2t" of rows given top first.
 std::string TextureFile(int w, int h, const std::vector<uint8_t> &topFirst)
 {
-    std::string header = "K2TH";
-    header += char(1);
-    header += Le32(w) + Le32(h);
-    header += char(4);
-    header += Le32(GL_RGBA);
-    header += char(4);
-    header += Le32(GL_COMPRESSED_RGBA_ARB);
-    header += char(1);
-    header += Le32(0);
+    Header header;
+    header.width = w;
+    header.height = h;
+    header.bpp = 4;
+    header.format = GL_RGBA;
+    header.components = 4;
+    header.compressed = GL_COMPRESSED_RGBA_ARB;
     std::string data;
     for (int y = h - 1; y >= 0; y--)
         data.append((const char *)&topFirst[size_t(y) * w * 4], size_t(w) * 4);
-    std::string record = std::string(1, '\0') + Le32(uint32_t(data.size()));
-    return Scramble(header) + Scramble(record) + Scramble(data);
+    return HeaderBytes(header) + FrameBytes(0, data);
 }
 
 struct Glyph {

@@ -3,6 +3,7 @@
 // queries, the technique table, lightmap sizes, a lightmap read back by a reader of the texture
 // layout written here, the data maker's landscape and the frame's polygon count.
 #include "gl_extensions.h"
+#include "k2tfile.h"
 #include "r_frame.h"
 #include "worlddesc.h"
 #include "r_gamma.h"
@@ -65,16 +66,8 @@ std::string LandBytes(const Land &l)
     return w.b.substr(0, w.b.size() - size_t(l.cut));
 }
 
-// The texture key and run-length packets of the texture layout, for reading a lightmap back.
-const char kKey[] = "Dravikon:k2t/scramble-key#29!";
-
-std::string Unscramble(const std::string &s)
-{
-    std::string out = s;
-    for (size_t i = 0; i < out.size(); i++)
-        out[i] = char(out[i] ^ kKey[i % 29]);
-    return out;
-}
+// The run-length packets of the texture layout, for reading a lightmap back.
+using k2tfile::Scramble;
 
 uint32_t U32(const std::string &s, size_t at)
 {
@@ -91,12 +84,12 @@ struct Image {
 Image ReadK2t(const std::string &file)
 {
     Image img;
-    std::string head = Unscramble(file.substr(0, 28));
+    std::string head = Scramble(file.substr(0, 28));
     img.w = int(U32(head, 5));
     img.h = int(U32(head, 9));
     img.bpp = uint8_t(head[13]);
-    std::string record = Unscramble(file.substr(28, 5));
-    std::string data = Unscramble(file.substr(33, U32(record, 1)));
+    std::string record = Scramble(file.substr(28, 5));
+    std::string data = Scramble(file.substr(33, U32(record, 1)));
     if (record[0] == 0)
         img.px = data;
     for (size_t at = 0; record[0] == 1 && at < data.size();) {
@@ -347,16 +340,16 @@ struct Lightmap : World {
     }
     void WriteHeightmap(int size, uint8_t value)
     {
-        // Raw luminance frame: header, record, data, each scrambled from key index 0.
-        std::string h = "K2TH";
-        h += char(1);
-        auto le = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-        h += le(uint32_t(size)) + le(uint32_t(size)) + char(1) + le(GL_LUMINANCE) + char(1) +
-             le(GL_COMPRESSED_LUMINANCE_ARB) + char(1) + le(0);
-        std::string data(size_t(size) * size, char(value));
-        std::string record = char(0) + le(uint32_t(data.size()));
+        // One raw luminance frame.
+        k2tfile::Header h;
+        h.width = h.height = size;
+        h.bpp = 1;
+        h.format = GL_LUMINANCE;
+        h.components = 1;
+        h.compressed = GL_COMPRESSED_LUMINANCE_ARB;
         testutil::MakeDirs(Path("textures/levels"));
-        testutil::WriteFile(Path("textures/levels/flat_hm.k2t"), Unscramble(h) + Unscramble(record) + Unscramble(data));
+        const std::string data(size_t(size) * size, char(value));
+        testutil::WriteFile(Path("textures/levels/flat_hm.k2t"), k2tfile::HeaderBytes(h) + k2tfile::FrameBytes(0, data));
     }
 };
 
