@@ -18,7 +18,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <emmintrin.h>
 
 worldPrograms_t r_worldPrograms;
 
@@ -95,9 +95,14 @@ enum {
     K2L_MAX_VERTICES = 65536, // every index fits in 16 bits
 };
 
+static uint32_t R_GetU32(const uint8_t *p)
+{
+    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+
 static float R_GetF32(const uint8_t *p)
 {
-    uint32_t v = (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+    uint32_t v = R_GetU32(p);
     float f;
     memcpy(&f, &v, 4);
     return f;
@@ -105,7 +110,7 @@ static float R_GetF32(const uint8_t *p)
 
 static int32_t R_GetI32(const uint8_t *p)
 {
-    return (int32_t)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24);
+    return (int32_t)R_GetU32(p);
 }
 
 void R_World_GetHalfSize(float half[2])
@@ -125,6 +130,12 @@ void R_World_GetCentre(float centre[2])
     centre[1] = r_world.centre[1];
 }
 
+// The arrays' sizes in records: a load that fits keeps them rather than allocating and
+// clearing fresh ones; one needing less than half gives the rest back.
+static struct {
+    int vertices, indices, stripCounts, stripStarts;
+} r_worldRoom;
+
 static void R_World_FreeArrays()
 {
     if (r_world.vertices)
@@ -139,6 +150,7 @@ static void R_World_FreeArrays()
     r_world.indices = nullptr;
     r_world.stripCounts = nullptr;
     r_world.stripStarts = nullptr;
+    memset(&r_worldRoom, 0, sizeof(r_worldRoom));
 }
 
 // The header's counts against each other and the file's length, and every value that a
@@ -159,22 +171,49 @@ static bool R_World_CheckFile(const uint8_t *file, int length, const char *path)
         K2L_HEADER_SIZE + (int64_t)K2L_VERTEX_SIZE * ((int64_t)vertices + waterVertices) + 2 * (int64_t)waterIndices;
     ok = ok && need <= length;
     // Every field of every vertex record, terrain and water alike, is a 32-bit float: all of
-    // them are finite when no word has every exponent bit set. One pass over the words, with
-    // no early exit, so that the loop stays a plain one.
+    // them are finite when no word has every exponent bit set. Four words at a time, with no
+    // early exit.
     if (ok) {
         const uint8_t *q = file + K2L_HEADER_SIZE;
         const size_t words = (size_t)5 * ((size_t)vertices + (size_t)waterVertices);
-        uint32_t bad = 0;
-        for (size_t i = 0; i < words; i++, q += 4) {
-            const uint32_t bits = (uint32_t)q[0] | (uint32_t)q[1] << 8 | (uint32_t)q[2] << 16 | (uint32_t)q[3] << 24;
-            bad |= (uint32_t)((bits & 0x7F800000u) == 0x7F800000u);
+        const __m128i exponent = _mm_set1_epi32(0x7F800000);
+        __m128i bad = _mm_setzero_si128();
+        size_t i = 0;
+        for (; i + 8 <= words; i += 8) {
+            const __m128i a = _mm_and_si128(_mm_loadu_si128((const __m128i *)(q + 4 * i)), exponent);
+            const __m128i b = _mm_and_si128(_mm_loadu_si128((const __m128i *)(q + 4 * i + 16)), exponent);
+            bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpeq_epi32(a, exponent), _mm_cmpeq_epi32(b, exponent)));
         }
-        ok = bad == 0;
+        for (; i + 4 <= words; i += 4) {
+            const __m128i v = _mm_and_si128(_mm_loadu_si128((const __m128i *)(q + 4 * i)), exponent);
+            bad = _mm_or_si128(bad, _mm_cmpeq_epi32(v, exponent));
+        }
+        uint32_t tail = 0;
+        for (; i < words; i++)
+            tail |= (uint32_t)((R_GetU32(q + 4 * i) & 0x7F800000u) == 0x7F800000u);
+        ok = _mm_movemask_epi8(bad) == 0 && tail == 0;
     }
-    for (int32_t v = 0; ok && v < vertices; v++) {
-        const uint8_t *p = file + K2L_HEADER_SIZE + (size_t)v * K2L_VERTEX_SIZE;
-        const float nx = R_GetF32(p + 8), ny = R_GetF32(p + 12);
-        ok = nx * nx + ny * ny <= 1.0f + 1e-4f;
+    // The normals' length, four terrain vertices at a time: the squares in the same order as
+    // one vertex at a time, so the same files pass.
+    if (ok) {
+        const uint8_t *q = file + K2L_HEADER_SIZE + 8;
+        const __m128 limit = _mm_set1_ps(1.0f + 1e-4f);
+        __m128 over = _mm_setzero_ps();
+        int32_t v = 0;
+        for (; v + 4 <= vertices; v += 4, q += 4 * K2L_VERTEX_SIZE) {
+            __m128 a = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), (const __m64 *)q), (const __m64 *)(q + 20));
+            __m128 b = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), (const __m64 *)(q + 40)), (const __m64 *)(q + 60));
+            a = _mm_mul_ps(a, a);
+            b = _mm_mul_ps(b, b);
+            const __m128 nx2 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128 ny2 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+            over = _mm_or_ps(over, _mm_cmpgt_ps(_mm_add_ps(nx2, ny2), limit));
+        }
+        ok = _mm_movemask_ps(over) == 0;
+        for (; ok && v < vertices; v++, q += K2L_VERTEX_SIZE) {
+            const float nx = R_GetF32(q), ny = R_GetF32(q + 4);
+            ok = nx * nx + ny * ny <= 1.0f + 1e-4f;
+        }
     }
     const uint8_t *water = file + K2L_HEADER_SIZE + (size_t)vertices * K2L_VERTEX_SIZE;
     const uint8_t *indices = water + (size_t)(ok ? waterVertices : 0) * K2L_VERTEX_SIZE;
@@ -183,6 +222,107 @@ static bool R_World_CheckFile(const uint8_t *file, int length, const char *path)
     if (!ok)
         ri.Con_Printf("^3Bad data in landscape: \"%s\"(numverts = %d)\n", path, vertices);
     return ok;
+}
+
+static void *R_World_Reserve(void *block, int *room, size_t recordSize, int count)
+{
+    if (block && count <= *room && count >= *room / 2)
+        return block;
+    if (block)
+        ri.Mem_Free(block);
+    *room = count;
+    return ri.Mem_Alloc((unsigned)(recordSize * (size_t)count));
+}
+
+// One terrain record from its file record at p, with stn = (s, t, nx, ny) and nzX = (normal Z,
+// position X, ...); row 0's record of the column gives grid Y and position Y. Every field is
+// written, three 16-byte stores.
+static inline void R_World_PutTerrain(worldVertex_t *out, const worldVertex_t *column, const uint8_t *p, __m128 stn,
+                                      __m128 nzX, __m128 rowGrid, __m128 *lowest, __m128 *highest)
+{
+    const __m128 grid = _mm_unpacklo_ps(rowGrid, _mm_load_ss(&column->grid[1]));
+    const __m128 posY = _mm_load_ss(&column->position[1]);
+    const __m128 height = _mm_set_ss(R_GetF32(p + 16));
+    float *v = (float *)out;
+    _mm_storeu_ps(v, _mm_movelh_ps(stn, grid));
+    _mm_storeu_ps(v + 4, _mm_shuffle_ps(stn, nzX, _MM_SHUFFLE(1, 0, 3, 2)));
+    _mm_storeu_ps(v + 8, _mm_unpacklo_ps(posY, height));
+    // In file order, as a compare and keep per vertex would.
+    *lowest = _mm_min_ss(height, *lowest);
+    *highest = _mm_max_ss(height, *highest);
+}
+
+// The terrain records from the checked file: row r, column c at r * (cells Y + 1) + c, normal Z
+// sqrt(1 - nx^2 - ny^2) or 0 where that is not above 0, four vertices at a time. Row 0 works out
+// each column's grid Y and position Y; the rows after it take them from row 0.
+static void R_World_ExpandTerrain(const uint8_t *p, float stepX, float stepY)
+{
+    re_world_t &w = r_world;
+    const int row = w.cellsY + 1;
+    worldVertex_t *first = w.vertices;
+    for (int c = 0; c < row; c++) {
+        first[c].grid[1] = (float)c / (float)w.cellsY;
+        first[c].position[1] = -w.halfY + (float)c * stepY;
+    }
+    const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+    __m128 lowest = _mm_set_ss(99999), highest = _mm_set_ss(-99999);
+    for (int r = 0; r <= w.cellsX; r++) {
+        worldVertex_t *out = w.vertices + (size_t)r * row;
+        const __m128 rowGrid = _mm_set_ss((float)r / (float)w.cellsX);
+        const __m128 rowX = _mm_set1_ps(-w.halfX + (float)r * stepX);
+        int c = 0;
+        for (; c + 4 <= row; c += 4, p += 4 * K2L_VERTEX_SIZE) {
+            const __m128 s0 = _mm_loadu_ps((const float *)p), s1 = _mm_loadu_ps((const float *)(p + 20));
+            const __m128 s2 = _mm_loadu_ps((const float *)(p + 40)), s3 = _mm_loadu_ps((const float *)(p + 60));
+            __m128 n01 = _mm_shuffle_ps(s0, s1, _MM_SHUFFLE(3, 2, 3, 2)); // nx0 ny0 nx1 ny1
+            __m128 n23 = _mm_shuffle_ps(s2, s3, _MM_SHUFFLE(3, 2, 3, 2));
+            n01 = _mm_mul_ps(n01, n01);
+            n23 = _mm_mul_ps(n23, n23);
+            const __m128 nx2 = _mm_shuffle_ps(n01, n23, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128 ny2 = _mm_shuffle_ps(n01, n23, _MM_SHUFFLE(3, 1, 3, 1));
+            const __m128 nz = _mm_sqrt_ps(_mm_max_ps(_mm_sub_ps(_mm_sub_ps(one, nx2), ny2), zero));
+            const __m128 nzX01 = _mm_unpacklo_ps(nz, rowX), nzX23 = _mm_unpackhi_ps(nz, rowX);
+            R_World_PutTerrain(out + c, first + c, p, s0, nzX01, rowGrid, &lowest, &highest);
+            R_World_PutTerrain(out + c + 1, first + c + 1, p + 20, s1, _mm_movehl_ps(nzX01, nzX01), rowGrid, &lowest,
+                               &highest);
+            R_World_PutTerrain(out + c + 2, first + c + 2, p + 40, s2, nzX23, rowGrid, &lowest, &highest);
+            R_World_PutTerrain(out + c + 3, first + c + 3, p + 60, s3, _mm_movehl_ps(nzX23, nzX23), rowGrid, &lowest,
+                               &highest);
+        }
+        for (; c < row; c++, p += K2L_VERTEX_SIZE) {
+            const __m128 stn = _mm_loadu_ps((const float *)p);
+            const __m128 sq = _mm_mul_ps(stn, stn);
+            const __m128 nx2 = _mm_movehl_ps(sq, sq);
+            const __m128 ny2 = _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(3, 3, 3, 3));
+            const __m128 nz = _mm_sqrt_ss(_mm_max_ss(_mm_sub_ss(_mm_sub_ss(one, nx2), ny2), zero));
+            R_World_PutTerrain(out + c, first + c, p, stn, _mm_unpacklo_ps(nz, rowX), rowGrid, &lowest, &highest);
+        }
+    }
+    w.lowestHeight = _mm_cvtss_f32(lowest);
+    w.highestHeight = _mm_cvtss_f32(highest);
+}
+
+// Each terrain strip is the pairs (W (r + 1) + c, W r + c) for c = 0..cells Y, W = cells Y + 1:
+// as little-endian 32-bit words a start plus c * 0x10001, neither half carrying into the
+// other since every index fits in 16 bits.
+static uint16_t *R_World_BuildStrips(uint16_t *index)
+{
+    const int row = r_world.cellsY + 1;
+    const __m128i step = _mm_set1_epi32(4 * 0x10001);
+    for (int r = 0; r < r_world.cellsX; r++) {
+        const uint32_t start = (uint32_t)(row * (r + 1)) | (uint32_t)(row * r) << 16;
+        __m128i pairs = _mm_add_epi32(_mm_set1_epi32((int)start), _mm_set_epi32(3 * 0x10001, 2 * 0x10001, 0x10001, 0));
+        int c = 0;
+        for (; c + 4 <= row; c += 4, index += 8) {
+            _mm_storeu_si128((__m128i *)index, pairs);
+            pairs = _mm_add_epi32(pairs, step);
+        }
+        for (; c < row; c++, index += 2) {
+            index[0] = (uint16_t)(row * (r + 1) + c);
+            index[1] = (uint16_t)(row * r + c);
+        }
+    }
+    return index;
 }
 
 bool R_World_LoadFile(const char *name, float mins[3], float maxs[3])
@@ -228,15 +368,13 @@ bool R_World_LoadFile(const char *name, float mins[3], float maxs[3])
     w.terrainIndices = w.cellsX * (2 * w.cellsY + 2);
     w.terrainTriangles = w.cellsX * w.cellsY * 2;
 
-    R_World_FreeArrays();
     const int vertexCount = w.terrainVertices + w.waterVertices;
     const int indexCount = w.terrainIndices + w.waterTriangles * 3;
-    w.vertices = (worldVertex_t *)ri.Mem_Alloc((unsigned)(sizeof(worldVertex_t) * vertexCount));
-    w.indices = (uint16_t *)ri.Mem_Alloc((unsigned)(sizeof(uint16_t) * (indexCount ? indexCount : 1)));
-    w.stripCounts = (int *)ri.Mem_Alloc((unsigned)(sizeof(int) * w.cellsX));
-    w.stripStarts = (const void **)ri.Mem_Alloc((unsigned)(sizeof(void *) * w.cellsX));
-    // The terrain loop writes every field of its records; the water's leave some at zero.
-    memset(w.vertices + w.terrainVertices, 0, sizeof(worldVertex_t) * (size_t)w.waterVertices);
+    w.vertices = (worldVertex_t *)R_World_Reserve(w.vertices, &r_worldRoom.vertices, sizeof(worldVertex_t), vertexCount);
+    w.indices = (uint16_t *)R_World_Reserve(w.indices, &r_worldRoom.indices, sizeof(uint16_t), indexCount ? indexCount : 1);
+    w.stripCounts = (int *)R_World_Reserve(w.stripCounts, &r_worldRoom.stripCounts, sizeof(int), w.cellsX);
+    w.stripStarts =
+        (const void **)R_World_Reserve((void *)w.stripStarts, &r_worldRoom.stripStarts, sizeof(void *), w.cellsX);
 
     w.halfX = sizeX * 0.5f;
     w.halfY = sizeY * 0.5f;
@@ -245,35 +383,9 @@ bool R_World_LoadFile(const char *name, float mins[3], float maxs[3])
     R_SetLightmapTransform(w.halfX, w.halfY, w.centre[0], w.centre[1]);
 
     const float stepX = sizeX / (float)w.cellsX, stepY = sizeY / (float)w.cellsY;
-    w.lowestHeight = 99999;
-    w.highestHeight = -99999;
     const uint8_t *p = file + K2L_HEADER_SIZE;
-    // The column fractions once, not a division for each vertex.
-    std::vector<float> columnGrid((size_t)w.cellsY + 1);
-    for (int c = 0; c <= w.cellsY; c++)
-        columnGrid[(size_t)c] = (float)c / (float)w.cellsY;
-    for (int r = 0; r <= w.cellsX; r++) {
-        const float rowGrid = (float)r / (float)w.cellsX;
-        for (int c = 0; c <= w.cellsY; c++, p += K2L_VERTEX_SIZE) {
-            worldVertex_t &v = w.vertices[r * (w.cellsY + 1) + c];
-            v.st[0] = R_GetF32(p);
-            v.st[1] = R_GetF32(p + 4);
-            v.grid[0] = rowGrid;
-            v.grid[1] = columnGrid[(size_t)c];
-            float nx = R_GetF32(p + 8), ny = R_GetF32(p + 12), nz2 = 1.0f - nx * nx - ny * ny;
-            v.normal[0] = nx;
-            v.normal[1] = ny;
-            v.normal[2] = nz2 > 0 ? sqrtf(nz2) : 0.0f;
-            v.position[0] = -w.halfX + (float)r * stepX;
-            v.position[1] = -w.halfY + (float)c * stepY;
-            v.position[2] = R_GetF32(p + 16);
-            v.unused[0] = v.unused[1] = 0;
-            if (v.position[2] < w.lowestHeight)
-                w.lowestHeight = v.position[2];
-            if (v.position[2] > w.highestHeight)
-                w.highestHeight = v.position[2];
-        }
-    }
+    R_World_ExpandTerrain(p, stepX, stepY);
+    p += (size_t)w.terrainVertices * K2L_VERTEX_SIZE;
     w.highestWater = -99999;
     const float *lm = r_lightmapState.world;
     for (int i = 0; i < w.waterVertices; i++, p += K2L_VERTEX_SIZE) {
@@ -284,22 +396,15 @@ bool R_World_LoadFile(const char *name, float mins[3], float maxs[3])
             v.position[k] = R_GetF32(p + 8 + 4 * k);
         v.grid[0] = v.position[0] * lm[0] + lm[1];
         v.grid[1] = v.position[1] * lm[2] + lm[3];
+        v.normal[0] = v.normal[1] = 0;
         v.normal[2] = 1;
+        v.unused[0] = v.unused[1] = 0;
         if (v.position[2] > w.highestWater)
             w.highestWater = v.position[2];
     }
     w.waterDepthRange = w.highestWater - w.lowestHeight;
 
-    uint16_t *index = w.indices;
-    const int row = w.cellsY + 1;
-    for (int r = 0; r < w.cellsX; r++) {
-        *index++ = (uint16_t)(row * (r + 1));
-        *index++ = (uint16_t)(row * r);
-        for (int c = 0; c < w.cellsY; c++) {
-            *index++ = (uint16_t)(row * (r + 1) + c + 1);
-            *index++ = (uint16_t)(row * r + c + 1);
-        }
-    }
+    uint16_t *index = R_World_BuildStrips(w.indices);
     for (int i = 0; i < w.waterTriangles * 3; i++, p += 2)
         *index++ = (uint16_t)((p[0] | p[1] << 8) + w.terrainVertices);
 
