@@ -153,9 +153,27 @@ static void R_World_FreeArrays()
     memset(&r_worldRoom, 0, sizeof(r_worldRoom));
 }
 
-// The header's counts against each other and the file's length, and every value that a
-// division or an index takes.
-static bool R_World_CheckFile(const uint8_t *file, int length, const char *path)
+// Whether the little-endian 32-bit floats at q (words of them) are all finite: no word with
+// every exponent bit set. Four words at a time, with no early exit.
+static bool R_World_Finite(const uint8_t *q, size_t words)
+{
+    const __m128i exponent = _mm_set1_epi32(0x7F800000);
+    __m128i bad = _mm_setzero_si128();
+    size_t i = 0;
+    for (; i + 4 <= words; i += 4) {
+        const __m128i v = _mm_and_si128(_mm_loadu_si128((const __m128i *)(q + 4 * i)), exponent);
+        bad = _mm_or_si128(bad, _mm_cmpeq_epi32(v, exponent));
+    }
+    uint32_t tail = 0;
+    for (; i < words; i++)
+        tail |= (uint32_t)((R_GetU32(q + 4 * i) & 0x7F800000u) == 0x7F800000u);
+    return _mm_movemask_epi8(bad) == 0 && tail == 0;
+}
+
+// The header's counts against each other and the file's length, every value that a division
+// or an index takes, and the water's records and indices. The terrain records are checked as
+// they are expanded.
+static bool R_World_CheckFile(const uint8_t *file, int length)
 {
     const float sizeX = R_GetF32(file + 8), sizeY = R_GetF32(file + 12);
     const int32_t cellsX = R_GetI32(file + 28), cellsY = R_GetI32(file + 32);
@@ -170,57 +188,11 @@ static bool R_World_CheckFile(const uint8_t *file, int length, const char *path)
     const int64_t need =
         K2L_HEADER_SIZE + (int64_t)K2L_VERTEX_SIZE * ((int64_t)vertices + waterVertices) + 2 * (int64_t)waterIndices;
     ok = ok && need <= length;
-    // Every field of every vertex record, terrain and water alike, is a 32-bit float: all of
-    // them are finite when no word has every exponent bit set. Four words at a time, with no
-    // early exit.
-    if (ok) {
-        const uint8_t *q = file + K2L_HEADER_SIZE;
-        const size_t words = (size_t)5 * ((size_t)vertices + (size_t)waterVertices);
-        const __m128i exponent = _mm_set1_epi32(0x7F800000);
-        __m128i bad = _mm_setzero_si128();
-        size_t i = 0;
-        for (; i + 8 <= words; i += 8) {
-            const __m128i a = _mm_and_si128(_mm_loadu_si128((const __m128i *)(q + 4 * i)), exponent);
-            const __m128i b = _mm_and_si128(_mm_loadu_si128((const __m128i *)(q + 4 * i + 16)), exponent);
-            bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpeq_epi32(a, exponent), _mm_cmpeq_epi32(b, exponent)));
-        }
-        for (; i + 4 <= words; i += 4) {
-            const __m128i v = _mm_and_si128(_mm_loadu_si128((const __m128i *)(q + 4 * i)), exponent);
-            bad = _mm_or_si128(bad, _mm_cmpeq_epi32(v, exponent));
-        }
-        uint32_t tail = 0;
-        for (; i < words; i++)
-            tail |= (uint32_t)((R_GetU32(q + 4 * i) & 0x7F800000u) == 0x7F800000u);
-        ok = _mm_movemask_epi8(bad) == 0 && tail == 0;
-    }
-    // The normals' length, four terrain vertices at a time: the squares in the same order as
-    // one vertex at a time, so the same files pass.
-    if (ok) {
-        const uint8_t *q = file + K2L_HEADER_SIZE + 8;
-        const __m128 limit = _mm_set1_ps(1.0f + 1e-4f);
-        __m128 over = _mm_setzero_ps();
-        int32_t v = 0;
-        for (; v + 4 <= vertices; v += 4, q += 4 * K2L_VERTEX_SIZE) {
-            __m128 a = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), (const __m64 *)q), (const __m64 *)(q + 20));
-            __m128 b = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), (const __m64 *)(q + 40)), (const __m64 *)(q + 60));
-            a = _mm_mul_ps(a, a);
-            b = _mm_mul_ps(b, b);
-            const __m128 nx2 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
-            const __m128 ny2 = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
-            over = _mm_or_ps(over, _mm_cmpgt_ps(_mm_add_ps(nx2, ny2), limit));
-        }
-        ok = _mm_movemask_ps(over) == 0;
-        for (; ok && v < vertices; v++, q += K2L_VERTEX_SIZE) {
-            const float nx = R_GetF32(q), ny = R_GetF32(q + 4);
-            ok = nx * nx + ny * ny <= 1.0f + 1e-4f;
-        }
-    }
     const uint8_t *water = file + K2L_HEADER_SIZE + (size_t)vertices * K2L_VERTEX_SIZE;
+    ok = ok && R_World_Finite(water, (size_t)5 * (size_t)waterVertices);
     const uint8_t *indices = water + (size_t)(ok ? waterVertices : 0) * K2L_VERTEX_SIZE;
     for (int32_t i = 0; ok && i < waterIndices; i++)
         ok = (int32_t)(indices[2 * i] | indices[2 * i + 1] << 8) < waterVertices;
-    if (!ok)
-        ri.Con_Printf("^3Bad data in landscape: \"%s\"(numverts = %d)\n", path, vertices);
     return ok;
 }
 
@@ -234,15 +206,20 @@ static void *R_World_Reserve(void *block, int *room, size_t recordSize, int coun
     return ri.Mem_Alloc((unsigned)(recordSize * (size_t)count));
 }
 
-// One terrain record from its file record at p, with stn = (s, t, nx, ny) and nzX = (normal Z,
-// position X, ...); row 0's record of the column gives grid Y and position Y. Every field is
-// written, three 16-byte stores.
-static inline void R_World_PutTerrain(worldVertex_t *out, const worldVertex_t *column, const uint8_t *p, __m128 stn,
+// The grid of the terrain being expanded.
+struct worldGrid_t {
+    int cellsX, cellsY;
+    float halfX, halfY, stepX, stepY;
+};
+
+// One terrain record from its file record at p, with stn = (s, t, nx, ny), its height and
+// nzX = (normal Z, position X, ...); row 0's record of the column gives grid Y and position Y.
+// Every field is written, three 16-byte stores.
+static inline void R_World_PutTerrain(worldVertex_t *out, const worldVertex_t *column, __m128 stn, __m128 height,
                                       __m128 nzX, __m128 rowGrid, __m128 *lowest, __m128 *highest)
 {
     const __m128 grid = _mm_unpacklo_ps(rowGrid, _mm_load_ss(&column->grid[1]));
     const __m128 posY = _mm_load_ss(&column->position[1]);
-    const __m128 height = _mm_set_ss(R_GetF32(p + 16));
     float *v = (float *)out;
     _mm_storeu_ps(v, _mm_movelh_ps(stn, grid));
     _mm_storeu_ps(v + 4, _mm_shuffle_ps(stn, nzX, _MM_SHUFFLE(1, 0, 3, 2)));
@@ -252,54 +229,73 @@ static inline void R_World_PutTerrain(worldVertex_t *out, const worldVertex_t *c
     *highest = _mm_max_ss(height, *highest);
 }
 
-// The terrain records from the checked file: row r, column c at r * (cells Y + 1) + c, normal Z
-// sqrt(1 - nx^2 - ny^2) or 0 where that is not above 0, four vertices at a time. Row 0 works out
-// each column's grid Y and position Y; the rows after it take them from row 0.
-static void R_World_ExpandTerrain(const uint8_t *p, float stepX, float stepY)
+// The terrain records from the file at p into out: row r, column c at r * (cells Y + 1) + c,
+// normal Z sqrt(1 - nx^2 - ny^2) or 0 where that is not above 0, four vertices at a time. Row 0
+// works out each column's grid Y and position Y; the rows after it take them from row 0. False
+// when a field is not finite or a normal is longer than 1 (with a little slack); out then
+// holds a part of the records.
+static bool R_World_ExpandTerrain(const uint8_t *p, const worldGrid_t &g, worldVertex_t *out, float *lowestHeight,
+                                  float *highestHeight)
 {
-    re_world_t &w = r_world;
-    const int row = w.cellsY + 1;
-    worldVertex_t *first = w.vertices;
+    const int row = g.cellsY + 1;
+    worldVertex_t *first = out;
     for (int c = 0; c < row; c++) {
-        first[c].grid[1] = (float)c / (float)w.cellsY;
-        first[c].position[1] = -w.halfY + (float)c * stepY;
+        first[c].grid[1] = (float)c / (float)g.cellsY;
+        first[c].position[1] = -g.halfY + (float)c * g.stepY;
     }
-    const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps(), limit = _mm_set1_ps(1.0f + 1e-4f);
     __m128 lowest = _mm_set_ss(99999), highest = _mm_set_ss(-99999);
-    for (int r = 0; r <= w.cellsX; r++) {
-        worldVertex_t *out = w.vertices + (size_t)r * row;
-        const __m128 rowGrid = _mm_set_ss((float)r / (float)w.cellsX);
-        const __m128 rowX = _mm_set1_ps(-w.halfX + (float)r * stepX);
+    // A field times 0 is 0 (of either sign) when the field is finite, else NaN, which stays NaN
+    // when more bits are or-ed in.
+    __m128 notFinite = zero, tooLong = zero;
+    bool tailTooLong = false;
+    for (int r = 0; r <= g.cellsX; r++, out += row) {
+        const __m128 rowGrid = _mm_set_ss((float)r / (float)g.cellsX);
+        const __m128 rowX = _mm_set1_ps(-g.halfX + (float)r * g.stepX);
         int c = 0;
         for (; c + 4 <= row; c += 4, p += 4 * K2L_VERTEX_SIZE) {
             const __m128 s0 = _mm_loadu_ps((const float *)p), s1 = _mm_loadu_ps((const float *)(p + 20));
             const __m128 s2 = _mm_loadu_ps((const float *)(p + 40)), s3 = _mm_loadu_ps((const float *)(p + 60));
+            const __m128 h0 = _mm_set_ss(R_GetF32(p + 16)), h1 = _mm_set_ss(R_GetF32(p + 36));
+            const __m128 h2 = _mm_set_ss(R_GetF32(p + 56)), h3 = _mm_set_ss(R_GetF32(p + 76));
+            const __m128 heights = _mm_movelh_ps(_mm_unpacklo_ps(h0, h1), _mm_unpacklo_ps(h2, h3));
+            const __m128 z01 = _mm_or_ps(_mm_mul_ps(s0, zero), _mm_mul_ps(s1, zero));
+            const __m128 z23 = _mm_or_ps(_mm_mul_ps(s2, zero), _mm_mul_ps(s3, zero));
+            notFinite = _mm_or_ps(notFinite, _mm_or_ps(_mm_or_ps(z01, z23), _mm_mul_ps(heights, zero)));
+            // The squares and their sum in the same order as one vertex at a time.
             __m128 n01 = _mm_shuffle_ps(s0, s1, _MM_SHUFFLE(3, 2, 3, 2)); // nx0 ny0 nx1 ny1
             __m128 n23 = _mm_shuffle_ps(s2, s3, _MM_SHUFFLE(3, 2, 3, 2));
             n01 = _mm_mul_ps(n01, n01);
             n23 = _mm_mul_ps(n23, n23);
             const __m128 nx2 = _mm_shuffle_ps(n01, n23, _MM_SHUFFLE(2, 0, 2, 0));
             const __m128 ny2 = _mm_shuffle_ps(n01, n23, _MM_SHUFFLE(3, 1, 3, 1));
+            tooLong = _mm_or_ps(tooLong, _mm_cmpgt_ps(_mm_add_ps(nx2, ny2), limit));
             const __m128 nz = _mm_sqrt_ps(_mm_max_ps(_mm_sub_ps(_mm_sub_ps(one, nx2), ny2), zero));
             const __m128 nzX01 = _mm_unpacklo_ps(nz, rowX), nzX23 = _mm_unpackhi_ps(nz, rowX);
-            R_World_PutTerrain(out + c, first + c, p, s0, nzX01, rowGrid, &lowest, &highest);
-            R_World_PutTerrain(out + c + 1, first + c + 1, p + 20, s1, _mm_movehl_ps(nzX01, nzX01), rowGrid, &lowest,
+            R_World_PutTerrain(out + c, first + c, s0, h0, nzX01, rowGrid, &lowest, &highest);
+            R_World_PutTerrain(out + c + 1, first + c + 1, s1, h1, _mm_movehl_ps(nzX01, nzX01), rowGrid, &lowest,
                                &highest);
-            R_World_PutTerrain(out + c + 2, first + c + 2, p + 40, s2, nzX23, rowGrid, &lowest, &highest);
-            R_World_PutTerrain(out + c + 3, first + c + 3, p + 60, s3, _mm_movehl_ps(nzX23, nzX23), rowGrid, &lowest,
+            R_World_PutTerrain(out + c + 2, first + c + 2, s2, h2, nzX23, rowGrid, &lowest, &highest);
+            R_World_PutTerrain(out + c + 3, first + c + 3, s3, h3, _mm_movehl_ps(nzX23, nzX23), rowGrid, &lowest,
                                &highest);
         }
         for (; c < row; c++, p += K2L_VERTEX_SIZE) {
             const __m128 stn = _mm_loadu_ps((const float *)p);
+            const __m128 height = _mm_set_ss(R_GetF32(p + 16));
+            notFinite = _mm_or_ps(notFinite, _mm_or_ps(_mm_mul_ps(stn, zero), _mm_mul_ps(height, zero)));
             const __m128 sq = _mm_mul_ps(stn, stn);
             const __m128 nx2 = _mm_movehl_ps(sq, sq);
             const __m128 ny2 = _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(3, 3, 3, 3));
+            tailTooLong |= !(_mm_cvtss_f32(_mm_add_ss(nx2, ny2)) <= 1.0f + 1e-4f);
             const __m128 nz = _mm_sqrt_ss(_mm_max_ss(_mm_sub_ss(_mm_sub_ss(one, nx2), ny2), zero));
-            R_World_PutTerrain(out + c, first + c, p, stn, _mm_unpacklo_ps(nz, rowX), rowGrid, &lowest, &highest);
+            R_World_PutTerrain(out + c, first + c, stn, height, _mm_unpacklo_ps(nz, rowX), rowGrid, &lowest,
+                               &highest);
         }
     }
-    w.lowestHeight = _mm_cvtss_f32(lowest);
-    w.highestHeight = _mm_cvtss_f32(highest);
+    *lowestHeight = _mm_cvtss_f32(lowest);
+    *highestHeight = _mm_cvtss_f32(highest);
+    return _mm_movemask_ps(_mm_cmpunord_ps(notFinite, notFinite)) == 0 && _mm_movemask_ps(tooLong) == 0 &&
+           !tailTooLong;
 }
 
 // Each terrain strip is the pairs (W (r + 1) + c, W r + c) for c = 0..cells Y, W = cells Y + 1:
@@ -353,25 +349,41 @@ bool R_World_LoadFile(const char *name, float mins[3], float maxs[3])
         FS_FreeFile(file);
         return false;
     }
-    if (!R_World_CheckFile(file, length, path)) {
+    const float sizeX = R_GetF32(file + 8), sizeY = R_GetF32(file + 12);
+    const int32_t cellsX = R_GetI32(file + 28), cellsY = R_GetI32(file + 32);
+    const int32_t terrainVertices = R_GetI32(file + 36), waterVertices = R_GetI32(file + 40);
+    re_world_t &w = r_world;
+    bool ok = R_World_CheckFile(file, length);
+    const int vertexCount = ok ? terrainVertices + waterVertices : 0;
+    float lowest = 0, highest = 0;
+    if (ok) {
+        w.vertices =
+            (worldVertex_t *)R_World_Reserve(w.vertices, &r_worldRoom.vertices, sizeof(worldVertex_t), vertexCount);
+        const worldGrid_t g = {cellsX, cellsY, sizeX * 0.5f, sizeY * 0.5f, sizeX / (float)cellsX,
+                               sizeY / (float)cellsY};
+        ok = R_World_ExpandTerrain(file + K2L_HEADER_SIZE, g, w.vertices, &lowest, &highest);
+        // No half-written records stay behind.
+        if (!ok)
+            R_World_FreeArrays();
+    }
+    if (!ok) {
+        ri.Con_Printf("^3Bad data in landscape: \"%s\"(numverts = %d)\n", path, terrainVertices);
         FS_FreeFile(file);
         return false;
     }
 
-    re_world_t &w = r_world;
-    const float sizeX = R_GetF32(file + 8), sizeY = R_GetF32(file + 12);
-    w.cellsX = R_GetI32(file + 28);
-    w.cellsY = R_GetI32(file + 32);
-    w.terrainVertices = R_GetI32(file + 36);
-    w.waterVertices = R_GetI32(file + 40);
+    w.cellsX = cellsX;
+    w.cellsY = cellsY;
+    w.terrainVertices = terrainVertices;
+    w.waterVertices = waterVertices;
     w.waterTriangles = R_GetI32(file + 44) / 3;
     w.terrainIndices = w.cellsX * (2 * w.cellsY + 2);
     w.terrainTriangles = w.cellsX * w.cellsY * 2;
-
-    const int vertexCount = w.terrainVertices + w.waterVertices;
+    w.lowestHeight = lowest;
+    w.highestHeight = highest;
     const int indexCount = w.terrainIndices + w.waterTriangles * 3;
-    w.vertices = (worldVertex_t *)R_World_Reserve(w.vertices, &r_worldRoom.vertices, sizeof(worldVertex_t), vertexCount);
-    w.indices = (uint16_t *)R_World_Reserve(w.indices, &r_worldRoom.indices, sizeof(uint16_t), indexCount ? indexCount : 1);
+    w.indices =
+        (uint16_t *)R_World_Reserve(w.indices, &r_worldRoom.indices, sizeof(uint16_t), indexCount ? indexCount : 1);
     w.stripCounts = (int *)R_World_Reserve(w.stripCounts, &r_worldRoom.stripCounts, sizeof(int), w.cellsX);
     w.stripStarts =
         (const void **)R_World_Reserve((void *)w.stripStarts, &r_worldRoom.stripStarts, sizeof(void *), w.cellsX);
@@ -382,10 +394,7 @@ bool R_World_LoadFile(const char *name, float mins[3], float maxs[3])
         w.centre[i] = R_GetF32(file + 16 + 4 * i);
     R_SetLightmapTransform(w.halfX, w.halfY, w.centre[0], w.centre[1]);
 
-    const float stepX = sizeX / (float)w.cellsX, stepY = sizeY / (float)w.cellsY;
-    const uint8_t *p = file + K2L_HEADER_SIZE;
-    R_World_ExpandTerrain(p, stepX, stepY);
-    p += (size_t)w.terrainVertices * K2L_VERTEX_SIZE;
+    const uint8_t *p = file + K2L_HEADER_SIZE + (size_t)w.terrainVertices * K2L_VERTEX_SIZE;
     w.highestWater = -99999;
     const float *lm = r_lightmapState.world;
     for (int i = 0; i < w.waterVertices; i++, p += K2L_VERTEX_SIZE) {

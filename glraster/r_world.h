@@ -40,8 +40,9 @@ struct worldVertex_t {
 };
 static_assert(sizeof(worldVertex_t) == 48, "a landscape vertex is 48 bytes");
 
-// The landscape of the current level. The arrays stay from one load to the next (or shut-down);
-// `loaded` says whether they belong to the current level.
+// The landscape of the current level. The arrays stay from one load to the next (or shut-down),
+// kept for the next landscape when it fits; `loaded` says whether they belong to the current
+// level. A file whose vertex records are bad releases them.
 struct re_world_t {
     bool loaded;
     bool hasWater;

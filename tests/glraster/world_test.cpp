@@ -28,6 +28,7 @@ struct Land {
     float sizeX = 100, sizeY = 100, centre[3] = {0, 0, 0};
     int cellsX = 1, cellsY = 1;
     std::vector<float> heights; // (cellsX + 1) * (cellsY + 1), row (x) major; empty: all 0
+    std::vector<float> normals; // nx, ny per vertex; empty: nx, ny below for all
     std::vector<float> water;   // 5 floats per vertex: s, t, x, y, z
     std::vector<int> waterIndices;
     float nx = 0, ny = 0;
@@ -55,8 +56,8 @@ std::string LandBytes(const Land &l)
     for (int i = 0; i < n; i++) {
         w.f32(float(i));
         w.f32(float(-i));
-        w.f32(l.nx);
-        w.f32(l.ny);
+        w.f32(l.normals.empty() ? l.nx : l.normals[2 * size_t(i)]);
+        w.f32(l.normals.empty() ? l.ny : l.normals[2 * size_t(i) + 1]);
         w.f32(l.heights.empty() ? 0 : l.heights[size_t(i)]);
     }
     for (float f : l.water)
@@ -226,6 +227,19 @@ TEST_F(World, HostileFilesAreRefusedAndLeaveNoLandscape)
         {"zero size", [] { Land l; l.sizeX = 0; return l; }(), "(numverts = 4)"},
         {"long normal", [] { Land l; l.nx = 0.8f; l.ny = 0.8f; return l; }(), "(numverts = 4)"},
         {"NaN height", [] { Land l; l.heights = {0, NAN, 0, 0}; return l; }(), "(numverts = 4)"},
+        // Rows of 7: vertices 0..3 of a row go four at a time, 4..6 one by one.
+        {"NaN height among four",
+         [] { Land l; l.cellsY = 6; l.heights.assign(14, 1.0f); l.heights[9] = NAN; return l; }(),
+         "(numverts = 14)"},
+        {"infinite height in a row's last three",
+         [] { Land l; l.cellsY = 6; l.heights.assign(14, 1.0f); l.heights[12] = -INFINITY; return l; }(),
+         "(numverts = 14)"},
+        {"long normal among four", [] { Land l; l.cellsY = 6; l.normals.assign(28, 0.0f); l.normals[2] = 1.1f;
+                                        return l; }(),
+         "(numverts = 14)"},
+        {"NaN normal among four", [] { Land l; l.cellsY = 6; l.normals.assign(28, 0.0f); l.normals[17] = NAN;
+                                       return l; }(),
+         "(numverts = 14)"},
         {"water index count", [] { Land l; l.water = {0, 0, 0, 0, 0}; l.waterIndices = {0, 0}; return l; }(),
          "(numverts = 4)"},
         {"water index past its vertices",
@@ -259,6 +273,88 @@ TEST_F(World, HostileFilesAreRefusedAndLeaveNoLandscape)
     Register(nullptr);
     EXPECT_FALSE(r_world.loaded);
     EXPECT_EQ(memcmp(was, mins, sizeof(was)), 0);
+}
+
+// Every field of every record and every strip index, for rows with four-at-a-time vertices and
+// a rest, normals on and past the unit circle's edge, and arrays kept from a larger landscape
+// before (whose records must not show through).
+TEST_F(World, EveryRecordAndIndexFollowsTheFileAfterALargerLandscape)
+{
+    Land big;
+    big.cellsX = 4;
+    big.cellsY = 7;
+    big.heights.assign(40, 77.0f);
+    big.nx = 0.6f;
+    big.water = std::vector<float>(20, 5.0f);
+    big.waterIndices = {0, 1, 2, 1, 2, 3};
+    WriteLand("big", LandBytes(big));
+    Register("big");
+    ASSERT_TRUE(r_world.loaded) << host.console;
+
+    Land l;
+    l.sizeX = 300;
+    l.sizeY = 70;
+    l.centre[0] = 40;
+    l.centre[1] = -20;
+    l.cellsX = 3;
+    l.cellsY = 6;
+    const int n = 4 * 7;
+    for (int i = 0; i < n; i++) {
+        l.heights.push_back(float((i * 37) % 11) - 4.5f);
+        // On the edge, just past it (within the loader's slack: normal Z 0), and inside.
+        const float edge[][2] = {
+            {1, 0}, {0.6f, 0.8f}, {0.70711f, 0.70711f}, {0.1f * float(i % 7), -0.05f * float(i % 5)}};
+        l.normals.push_back(edge[i % 4][0]);
+        l.normals.push_back(edge[i % 4][1]);
+    }
+    l.water = {0.25f, 0.5f, 10, 20, 3, 0.75f, 1, -30, 5, 4};
+    l.waterIndices = {1, 0, 1};
+    WriteLand("grid", LandBytes(l));
+    Register("grid");
+    ASSERT_TRUE(r_world.loaded) << host.console;
+    ASSERT_EQ(r_world.terrainVertices, n);
+    ASSERT_EQ(r_world.waterVertices, 2);
+
+    const float stepX = 300.0f / 3, stepY = 70.0f / 6;
+    for (int r = 0; r <= 3; r++)
+        for (int c = 0; c <= 6; c++) {
+            const int i = r * 7 + c;
+            const float nx = l.normals[2 * size_t(i)], ny = l.normals[2 * size_t(i) + 1];
+            const float nz2 = 1.0f - nx * nx - ny * ny;
+            const worldVertex_t want = {{float(i), float(-i)},
+                                        {float(r) / 3.0f, float(c) / 6.0f},
+                                        {nx, ny, nz2 > 0 ? sqrtf(nz2) : 0.0f},
+                                        {-150.0f + float(r) * stepX, -35.0f + float(c) * stepY, l.heights[size_t(i)]},
+                                        {0, 0}};
+            EXPECT_EQ(memcmp(&r_world.vertices[i], &want, sizeof(want)), 0) << "row " << r << " column " << c;
+        }
+    EXPECT_EQ(r_world.vertices[2].normal[2], 0.0f); // 0.70711 squared twice is past 1
+    const float *lm = r_lightmapState.world;
+    for (int k = 0; k < 2; k++) {
+        const float *f = &l.water[5 * size_t(k)];
+        const worldVertex_t want = {
+            {f[0], f[1]}, {f[2] * lm[0] + lm[1], f[3] * lm[2] + lm[3]}, {0, 0, 1}, {f[2], f[3], f[4]}, {0, 0}};
+        EXPECT_EQ(memcmp(&r_world.vertices[n + k], &want, sizeof(want)), 0) << "water " << k;
+    }
+    EXPECT_EQ(r_world.lowestHeight, *std::min_element(l.heights.begin(), l.heights.end()));
+    EXPECT_EQ(r_world.highestHeight, *std::max_element(l.heights.begin(), l.heights.end()));
+    EXPECT_EQ(r_world.highestWater, 4.0f);
+
+    std::vector<uint16_t> want;
+    for (int r = 0; r < 3; r++) {
+        want.push_back(uint16_t(7 * (r + 1)));
+        want.push_back(uint16_t(7 * r));
+        for (int c = 0; c < 6; c++) {
+            want.push_back(uint16_t(7 * (r + 1) + c + 1));
+            want.push_back(uint16_t(7 * r + c + 1));
+        }
+    }
+    for (int i : l.waterIndices)
+        want.push_back(uint16_t(n + i));
+    ASSERT_EQ(r_world.terrainIndices + 3 * r_world.waterTriangles, int(want.size()));
+    EXPECT_EQ(memcmp(r_world.indices, want.data(), want.size() * 2), 0);
+    for (int r = 0; r < 3; r++)
+        EXPECT_EQ(r_world.stripCounts[r], 14) << r;
 }
 
 TEST_F(World, RegistrationOutsideAPassIsFatal)
