@@ -28,7 +28,9 @@ SpeakerLayout s_layout = layouts[0];
 
 static struct {
     SoundBuffer *block;
-    SoundBuffer *freeList;
+    SoundBuffer *freeList; // buffers given back, taken before the untouched rest of the block
+    int count;
+    int untouched; // the first buffer never handed out: the block's pages are touched only when used
     int freeBytes;
     int usedBytes;
     int16_t *scratch;
@@ -61,9 +63,9 @@ void SoundPool_Start()
     int count = pool.limit > 0 && pool.limit < SND_POOL_BUFFERS ? pool.limit : SND_POOL_BUFFERS;
     pool.block = (SoundBuffer *)Mem_Alloc((unsigned)(sizeof(SoundBuffer) * count));
     pool.scratch = (int16_t *)Mem_Alloc(ADPCM_BLOCK_SAMPLES * sizeof(int16_t));
-    for (int i = 0; i < count; i++)
-        pool.block[i].next = i + 1 < count ? &pool.block[i + 1] : nullptr;
-    pool.freeList = pool.block;
+    pool.freeList = nullptr;
+    pool.count = count;
+    pool.untouched = 0;
     pool.freeBytes = (int)(sizeof(SoundBuffer) * count);
     pool.usedBytes = 0;
     pool.scratchSound = nullptr;
@@ -91,14 +93,17 @@ bool SoundPool_Started()
 
 SoundBuffer *SoundPool_AllocBuffer()
 {
-    if (!pool.freeList)
+    if (!pool.freeList && pool.untouched >= pool.count)
         FreeOldestSound();
     SoundBuffer *b = pool.freeList;
-    if (!b) {
+    if (b) {
+        pool.freeList = b->next;
+    } else if (pool.untouched < pool.count) {
+        b = &pool.block[pool.untouched++];
+    } else {
         Con_Printf("^1Out of free sound buffers\n");
         return nullptr;
     }
-    pool.freeList = b->next;
     pool.freeBytes -= (int)sizeof(SoundBuffer);
     pool.usedBytes += (int)sizeof(SoundBuffer);
     b->next = nullptr;
