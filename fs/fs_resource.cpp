@@ -23,7 +23,7 @@ struct FsPicture {
 
 struct FsResourceModule {
     bool loaded;
-    bool built;
+    bool drawn[6];
     FsPicture pictures[6];
     FsResource resources[6];
 };
@@ -239,35 +239,24 @@ static void FS_DrawDisc(FsPicture *picture)
     }
 }
 
-static void FS_BuildResources()
-{
-    static const struct {
-        int type;
-        int id;
-        void (*draw)(FsPicture *);
-    } table[] = {
-        {FS_RES_BITMAP, FS_RES_ID_CONSOLE, FS_DrawConsole}, {FS_RES_BITMAP, FS_RES_ID_OUTPUT, FS_DrawOutput},
-        {FS_RES_BITMAP, FS_RES_ID_INPUT, FS_DrawInput},     {FS_RES_ICON, FS_RES_ID_ICON, FS_DrawIcon},
-        {FS_RES_RAWDATA, FS_RES_ID_DISC, FS_DrawDisc},      {FS_RES_BITMAP, FS_RES_ID_SPLASH, FS_DrawSplash},
-    };
-    static_assert(sizeof(table) / sizeof(table[0]) == sizeof(fs_resources.resources) / sizeof(FsResource),
-                  "one picture per resource");
-    for (size_t i = 0; i < sizeof(table) / sizeof(table[0]); i++) {
-        FsPicture &picture = fs_resources.pictures[i];
-        table[i].draw(&picture);
-        fs_resources.resources[i] = {table[i].type,  table[i].id,         picture.width,
-                                     picture.height, picture.rgba.data(), int(picture.rgba.size())};
-    }
-    fs_resources.built = true;
-}
+static const struct {
+    int type;
+    int id;
+    void (*draw)(FsPicture *);
+} fs_resourceTable[] = {
+    {FS_RES_BITMAP, FS_RES_ID_CONSOLE, FS_DrawConsole}, {FS_RES_BITMAP, FS_RES_ID_OUTPUT, FS_DrawOutput},
+    {FS_RES_BITMAP, FS_RES_ID_INPUT, FS_DrawInput},     {FS_RES_ICON, FS_RES_ID_ICON, FS_DrawIcon},
+    {FS_RES_RAWDATA, FS_RES_ID_DISC, FS_DrawDisc},      {FS_RES_BITMAP, FS_RES_ID_SPLASH, FS_DrawSplash},
+};
+static_assert(sizeof(fs_resourceTable) / sizeof(fs_resourceTable[0]) == sizeof(fs_resources.resources) / sizeof(FsResource),
+              "one picture per resource");
 
-// The pictures are drawn once and kept for the life of the process, so data handed out stays valid.
+// The pictures are drawn when first asked for (a run without the start-up windows never
+// needs most of them) and kept for the life of the process, so data handed out stays valid.
 FsResourceModule *FS_LoadResourceLibrary()
 {
     if (!fsState.started)
         return nullptr;
-    if (!fs_resources.built)
-        FS_BuildResources();
     fs_resources.loaded = true;
     return &fs_resources;
 }
@@ -281,8 +270,18 @@ const FsResource *FS_FindResource(const FsResourceModule *module, int type, int 
 {
     if (!module || !module->loaded)
         return nullptr;
-    for (const FsResource &resource : module->resources)
-        if (resource.type == type && resource.id == id)
-            return &resource;
+    for (size_t i = 0; i < sizeof(fs_resourceTable) / sizeof(fs_resourceTable[0]); i++) {
+        if (fs_resourceTable[i].type != type || fs_resourceTable[i].id != id)
+            continue;
+        // The one module there is: its pictures are filled here.
+        FsResourceModule &m = fs_resources;
+        if (!m.drawn[i]) {
+            FsPicture &picture = m.pictures[i];
+            fs_resourceTable[i].draw(&picture);
+            m.resources[i] = {type, id, picture.width, picture.height, picture.rgba.data(), int(picture.rgba.size())};
+            m.drawn[i] = true;
+        }
+        return &m.resources[i];
+    }
     return nullptr;
 }
