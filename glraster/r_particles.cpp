@@ -23,6 +23,9 @@
 
 static re_particle_t *r_particlePool;
 static int r_particlePoolSize;
+// One past the highest pool entry handed out since the last clear: every entry from here on
+// is all zero bytes, so a clear needs to go no further (the pool is megabytes, mostly unused).
+static int r_particlePoolTouched;
 static re_particlesystem_t r_particleSystems[MAX_PARTICLE_SYSTEMS];
 static re_particlesystem_t *r_particleDrawList;
 static float r_cosTable[PARTICLE_COS_TABLE];
@@ -349,7 +352,9 @@ void R_InitParticles()
         ri.Cvar_ForceSetInteger("r_maxParticles", n);
     }
     r_particlePoolSize = n;
+    // Mem_Alloc hands out zeroed memory: the whole pool starts cleared.
     r_particlePool = (re_particle_t *)ri.Mem_Alloc((unsigned)(sizeof(re_particle_t) * (size_t)n));
+    r_particlePoolTouched = 0;
     R_ClearParticles();
 }
 
@@ -359,6 +364,7 @@ void R_ShutdownParticles()
         ri.Mem_Free(r_particlePool);
     r_particlePool = nullptr;
     r_particlePoolSize = 0;
+    r_particlePoolTouched = 0;
     memset(r_particleSystems, 0, sizeof(r_particleSystems));
     r_particleDrawList = nullptr;
 }
@@ -366,7 +372,8 @@ void R_ShutdownParticles()
 void R_ClearParticles()
 {
     if (r_particlePool)
-        memset(r_particlePool, 0, sizeof(re_particle_t) * (size_t)r_particlePoolSize);
+        memset(r_particlePool, 0, sizeof(re_particle_t) * (size_t)r_particlePoolTouched);
+    r_particlePoolTouched = 0;
     memset(r_particleSystems, 0, sizeof(r_particleSystems));
     r_particleDrawList = nullptr;
 }
@@ -412,6 +419,8 @@ bool CreateParticleSystem(Edict *owner, int visibilityBit, int attachment, const
             return false;
         }
         re_particle_t *p = &r_particlePool[cursor];
+        if (cursor >= r_particlePoolTouched)
+            r_particlePoolTouched = cursor + 1;
         memset(p, 0, sizeof(*p));
         p->inUse = 1;
         p->chainNext = s->chain;
