@@ -112,9 +112,15 @@ void R_PutLightIntoLightmap(const re_light_t *light, uint8_t *pixels)
             if (i < 0 || i >= w)
                 continue;
             float p[3] = {((float)i / R_Span(w) - 0.5f) / sx, ((float)j / R_Span(h) - 0.5f) / sy, 0};
+            float dx = p[0] - light->x, dy = p[1] - light->y;
+            // The corners of the square lie beyond the radius on the plane alone, and the height
+            // only adds to the distance: they get nothing, without the terrain look-up.
+            float flat = dx * dx + dy * dy;
+            if (sqrtf(flat) >= light->radius)
+                continue;
             p[2] = R_World_GetHeight(p);
-            float dx = p[0] - light->x, dy = p[1] - light->y, dz = p[2] - light->z;
-            float d = sqrtf(dx * dx + dy * dy + dz * dz);
+            float dz = p[2] - light->z;
+            float d = sqrtf(flat + dz * dz);
             float f = 1.0f - d / light->radius;
             if (f < 0)
                 f = 0;
