@@ -18,6 +18,7 @@ struct Actor {
     float loopPitch;
     int loopPosition;
     float loopLastRate;
+    SoundSeek loopSeek;
     uint8_t velocityValid;
     int loopVolume;
     float loopAttenuation;
@@ -129,6 +130,8 @@ void StartSound(const float *origin, int entity, int entityChannel, float volume
     ch->ownLastRate = 0;
     ch->position = &ch->ownPosition;
     ch->lastRate = &ch->ownLastRate;
+    memset(&ch->ownSeek, 0, sizeof(ch->ownSeek));
+    ch->seek = &ch->ownSeek;
     ch->entity = entity;
     ch->sound = sound;
     ch->startSample = 0x7FFFFFFF;
@@ -251,6 +254,7 @@ void AddLoopSounds()
         ch->pitch = ch->effectivePitch = a->loopPitch;
         ch->position = &a->loopPosition;
         ch->lastRate = &a->loopLastRate;
+        ch->seek = &a->loopSeek;
         if (s_doppler->value != 0 && a->velocityValid && s_listenerEntity >= 0 && s_listenerEntity < MAX_ACTORS) {
             const float *lo = actors[s_listenerEntity].origin;
             float d[3] = {lo[0] - a->origin[0], lo[1] - a->origin[1], lo[2] - a->origin[2]};

@@ -46,6 +46,15 @@ struct Sound {
     Sound *hashNext;
 };
 
+// Where the mixer last found a block of a sound's chain: a place to walk on from instead of
+// the chain's head. Good only for the same chain while no pool buffer was freed since.
+struct SoundSeek {
+    const SoundBuffer *chain;
+    const SoundBuffer *buffer;
+    int block;
+    uint32_t epoch;
+};
+
 struct Channel {
     int startTime;
     int startSample;
@@ -62,6 +71,8 @@ struct Channel {
     float ownLastRate;
     int *position; // the channel's own for one-shot sounds, the actor's for looping ones
     float *lastRate;
+    SoundSeek ownSeek;
+    SoundSeek *seek; // beside the position: the channel's own or the actor's
     uint8_t pitched;
     float pitch;
     float effectivePitch;
@@ -162,6 +173,7 @@ int SoundPool_FreeBytes();
 void SoundPool_SetLimit(int buffers); // tests: a smaller pool; 0 = the full size
 void SoundPool_ForgetScratch(const Sound *sound);
 int S_SetupChannelLayout(int deviceChannels);
+// The paint buffer holds one plane of 32-bit frames per painted speaker.
 void PaintBuffer_Alloc(int frames, int channels, int ringSamples, int sampleBits);
 void PaintBuffer_Free();
 void PaintBuffer_SetTimeScale(bool on, float scale);
@@ -169,10 +181,6 @@ void MixChannels(int endTime);
 void Adpcm_StoreSound(Sound *sound, const int16_t *samples);
 void Adpcm_Encode(const int16_t *in, uint8_t *out, int count, int16_t *prev, uint8_t *index);
 void Adpcm_Decode(const uint8_t *in, int16_t *out, int count, int16_t *prev, uint8_t *index);
-
-struct PaintFrame {
-    int32_t slot[MAX_SPEAKERS];
-};
 
 // Driver (snd_driver.cpp)
 bool Driver_Open();
@@ -197,4 +205,6 @@ void Music_Info();
 bool Music_HasPath();
 void Music_ResetRaw(); // the raw-sample end = 0
 void RawSamples(int frames, int rate, int width, int channels, const uint8_t *data, float volume);
-void PaintRawSamples(int end, PaintFrame *paint, int channels);
+// Fills the paint planes from the play position to end with the raw samples (silence past
+// them); returns the largest magnitude it wrote.
+int64_t PaintRawSamples(int end, int32_t *const *planes, int channels);

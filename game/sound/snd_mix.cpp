@@ -7,6 +7,9 @@
 #include "sys_main.h"
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 static const SpeakerLayout layouts[] = {
     {"mono", 1, {{0, 0, 1, 1}}},
@@ -40,8 +43,15 @@ static struct {
     int limit;
 } pool;
 
+// Counts every buffer given back to the pool: a channel's place in a chain is kept only while
+// it holds (a freed buffer may come back in another chain, a new pool at the old address).
+static uint32_t poolEpoch = 1;
+
 static struct {
-    PaintFrame *frames;
+    int32_t *block;
+    int32_t *planes[MAX_SPEAKERS]; // one plane of frames per painted speaker, in the block
+    int slots;                     // the planes painted: 1, 2, 4 or 6
+    int64_t bound;                 // no frame of the stretch holds more than this in magnitude
     int size;
     int masterVolume;
     int lastEnd;
@@ -71,6 +81,7 @@ void SoundPool_Start()
     pool.scratchSound = nullptr;
     pool.scratchBlock = -1;
     pool.started = true;
+    poolEpoch++;
     Con_Printf("...sound memory manager started\n");
 }
 
@@ -82,6 +93,7 @@ void SoundPool_Stop()
         Mem_Free(pool.block);
     int limit = pool.limit;
     memset(&pool, 0, sizeof(pool));
+    poolEpoch++;
     pool.limit = limit;
     Con_Printf("...sound memory manager stopped\n");
 }
@@ -114,6 +126,7 @@ void SoundPool_FreeBuffer(SoundBuffer *buffer)
 {
     buffer->next = pool.freeList;
     pool.freeList = buffer;
+    poolEpoch++;
     pool.freeBytes += (int)sizeof(SoundBuffer);
     pool.usedBytes -= (int)sizeof(SoundBuffer);
 }
@@ -174,11 +187,23 @@ int S_SetupChannelLayout(int deviceChannels)
     return s_layout.count;
 }
 
+static int PaintedSlots(int channels)
+{
+    return channels == 6 ? 6 : channels == 4 ? 4 : channels == 2 ? 2 : 1;
+}
+
 void PaintBuffer_Alloc(int frames, int channels, int ringSamples, int sampleBits)
 {
     PaintBuffer_Free();
-    paint.frames = (PaintFrame *)Mem_Alloc((unsigned)(sizeof(PaintFrame) * frames));
-    memset(paint.frames, 0, sizeof(PaintFrame) * frames);
+    paint.slots = PaintedSlots(channels);
+    // Planes a whole number of pages apart would alias in the processor's store forwarding
+    // (a load of one plane waiting on a store to the other): a cache line between them.
+    size_t stride = (size_t)frames + 16;
+    size_t bytes = sizeof(int32_t) * stride * (size_t)paint.slots;
+    paint.block = (int32_t *)Mem_Alloc((unsigned)bytes);
+    memset(paint.block, 0, bytes);
+    for (int c = 0; c < paint.slots; c++)
+        paint.planes[c] = paint.block + (size_t)c * stride;
     paint.size = frames;
     paint.channels = channels;
     paint.ringSamples = ringSamples;
@@ -190,9 +215,10 @@ void PaintBuffer_Alloc(int frames, int channels, int ringSamples, int sampleBits
 
 void PaintBuffer_Free()
 {
-    if (paint.frames)
-        Mem_Free(paint.frames);
-    paint.frames = nullptr;
+    if (paint.block)
+        Mem_Free(paint.block);
+    paint.block = nullptr;
+    memset(paint.planes, 0, sizeof(paint.planes));
     paint.size = 0;
 }
 
@@ -207,40 +233,67 @@ struct Source {
     const Sound *sound;
     bool adpcm;
     int per;
-    SoundBuffer *buffer;
-    int block;
+    const SoundBuffer *buffer; // block `at` of the chain: where a walk forward starts
+    int at;
+    const SoundBuffer *first; // the first block found, and its number
+    int firstAt;
+    int block; // the block data holds; -1 none
     const int16_t *data;
 };
 
 static const int16_t silentBlock[ADPCM_BLOCK_SAMPLES] = {};
 
-static void Source_Init(Source *src, const Sound *sound)
+static void Source_Init(Source *src, const Sound *sound, const SoundSeek *seek)
 {
     src->sound = sound;
     src->adpcm = sound->format == SND_FORMAT_ADPCM;
     src->per = src->adpcm ? ADPCM_BLOCK_SAMPLES : SND_BUFFER_SAMPLES;
     src->buffer = nullptr;
+    src->at = 0;
+    src->first = nullptr;
+    src->firstAt = 0;
     src->block = -1;
     src->data = silentBlock;
+    // A long sound's chain is a long walk: start where the channel's last paint left off.
+    if (seek && seek->buffer && seek->chain == sound->chain && seek->epoch == poolEpoch) {
+        src->buffer = seek->buffer;
+        src->at = seek->block;
+    }
+}
+
+// Keeps where this paint started: the next update paints again from a little later.
+static void Source_Keep(const Source *src, SoundSeek *seek)
+{
+    if (!seek || !src->first)
+        return;
+    seek->chain = src->sound->chain;
+    seek->buffer = src->first;
+    seek->block = src->firstAt;
+    seek->epoch = poolEpoch;
 }
 
 static void Source_Seek(Source *src, int block)
 {
-    SoundBuffer *b = src->sound->chain;
+    const SoundBuffer *b = src->sound->chain;
     int at = 0;
-    if (src->buffer && block > src->block) {
+    if (src->buffer && block >= src->at) {
         b = src->buffer;
-        at = src->block;
+        at = src->at;
     }
     while (b && at < block) {
         b = b->next;
         at++;
     }
-    src->buffer = b;
     src->block = block;
     if (!b) {
         src->data = silentBlock;
         return;
+    }
+    src->buffer = b;
+    src->at = block;
+    if (!src->first) {
+        src->first = b;
+        src->firstAt = block;
     }
     if (!src->adpcm) {
         src->data = b->samples;
@@ -272,14 +325,8 @@ static inline int32_t Saturate(int64_t v)
     return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : (int32_t)v);
 }
 
-static int PaintedSlots()
-{
-    return paint.channels == 6 ? 6 : paint.channels == 4 ? 4 : paint.channels == 2 ? 2 : 1;
-}
-
-// A run of samples added to the paint frames. With every volume at most 65535 the product
-// with a 16-bit sample fits in 32 bits, and the saturating add gives what the 64-bit sum
-// saturated would.
+// With every volume at most 65535 the product with a 16-bit sample fits in 32 bits, and the
+// saturating add gives what the 64-bit sum saturated would.
 static inline int32_t SaturatingAdd(int32_t a, int32_t b)
 {
     int32_t r;
@@ -288,41 +335,119 @@ static inline int32_t SaturatingAdd(int32_t a, int32_t b)
     return r;
 }
 
-template <int SLOTS> static void PaintRun32(PaintFrame *frames, const int16_t *data, int n, const int64_t *v64)
+#if defined(__SSE2__)
+static inline __m128i SaturatingAdd4(__m128i a, __m128i b)
+{
+    __m128i r = _mm_add_epi32(a, b);
+    // Overflow: both of one sign and the sum of the other.
+    __m128i over = _mm_srai_epi32(_mm_andnot_si128(_mm_xor_si128(a, b), _mm_xor_si128(a, r)), 31);
+    __m128i limit = _mm_xor_si128(_mm_srai_epi32(a, 31), _mm_set1_epi32(INT32_MAX));
+    return _mm_or_si128(_mm_andnot_si128(over, r), _mm_and_si128(over, limit));
+}
+#endif
+
+// A run of samples added to each painted plane from frame at: (v * s) >> 8, each volume at
+// most 65535. SAT when the sum may leave 32 bits: every add saturates.
+template <int SLOTS, bool SAT>
+static void PaintRun32(int at, const int16_t *data, int n, const int64_t *v64)
 {
     int32_t v[SLOTS];
-    for (int c = 0; c < SLOTS; c++)
+    int32_t *out[SLOTS];
+    for (int c = 0; c < SLOTS; c++) {
         v[c] = (int32_t)v64[c];
-    for (int i = 0; i < n; i++) {
+        out[c] = paint.planes[c] + at;
+    }
+    int i = 0;
+#if defined(__SSE2__)
+    // Eight frames at a time: each sample twice in a 32-bit lane, and the volume split in two
+    // halves below 32768, so one multiply-add gives the whole product s * v.
+    bool halves = true;
+    __m128i k[SLOTS];
+    for (int c = 0; c < SLOTS; c++) {
+        halves = halves && v[c] <= 65534;
+        uint32_t low = (uint32_t)v[c] / 2, high = (uint32_t)v[c] - low;
+        k[c] = _mm_set1_epi32((int32_t)(high << 16 | low));
+    }
+    if (halves) {
+        for (; i + 8 <= n; i += 8) {
+            __m128i s = _mm_loadu_si128((const __m128i *)(data + i));
+            __m128i s0 = _mm_unpacklo_epi16(s, s), s1 = _mm_unpackhi_epi16(s, s);
+            for (int c = 0; c < SLOTS; c++) {
+                __m128i *o = (__m128i *)(out[c] + i);
+                __m128i t0 = _mm_srai_epi32(_mm_madd_epi16(s0, k[c]), 8);
+                __m128i t1 = _mm_srai_epi32(_mm_madd_epi16(s1, k[c]), 8);
+                __m128i a0 = _mm_loadu_si128(o), a1 = _mm_loadu_si128(o + 1);
+                _mm_storeu_si128(o, SAT ? SaturatingAdd4(a0, t0) : _mm_add_epi32(a0, t0));
+                _mm_storeu_si128(o + 1, SAT ? SaturatingAdd4(a1, t1) : _mm_add_epi32(a1, t1));
+            }
+        }
+    }
+#endif
+    for (; i < n; i++) {
         int32_t s = data[i];
-        for (int c = 0; c < SLOTS; c++)
-            frames[i].slot[c] = SaturatingAdd(frames[i].slot[c], (v[c] * s) >> 8);
+        for (int c = 0; c < SLOTS; c++) {
+            int32_t t = (v[c] * s) >> 8;
+            out[c][i] = SAT ? SaturatingAdd(out[c][i], t) : out[c][i] + t;
+        }
     }
 }
 
-static void PaintRun64(PaintFrame *frames, const int16_t *data, int n, const int64_t *v, int slots)
+static void PaintRun64(int at, const int16_t *data, int n, const int64_t *v, int slots)
 {
-    for (int i = 0; i < n; i++) {
-        int64_t s = data[i];
-        for (int c = 0; c < slots; c++)
-            frames[i].slot[c] = Saturate(frames[i].slot[c] + ((v[c] * s) >> 8));
+    for (int c = 0; c < slots; c++) {
+        int32_t *out = paint.planes[c] + at;
+        for (int i = 0; i < n; i++)
+            out[i] = Saturate(out[i] + ((v[c] * data[i]) >> 8));
     }
 }
 
-// Paints count frames of the channel from position into frames[0..]. Looping wraps at the
-// sound's length; without looping nothing past the length is read.
-static void PaintChannel(PaintFrame *frames, const Channel *ch, int count, int position, bool loop)
+static void PaintRun(int at, const int16_t *data, int n, const int64_t *v, bool narrow, bool saturate)
+{
+    if (!narrow) {
+        PaintRun64(at, data, n, v, paint.slots);
+        return;
+    }
+    switch (paint.slots) {
+    case 1:
+        saturate ? PaintRun32<1, true>(at, data, n, v) : PaintRun32<1, false>(at, data, n, v);
+        break;
+    case 2:
+        saturate ? PaintRun32<2, true>(at, data, n, v) : PaintRun32<2, false>(at, data, n, v);
+        break;
+    case 4:
+        saturate ? PaintRun32<4, true>(at, data, n, v) : PaintRun32<4, false>(at, data, n, v);
+        break;
+    default:
+        saturate ? PaintRun32<6, true>(at, data, n, v) : PaintRun32<6, false>(at, data, n, v);
+        break;
+    }
+}
+
+// Paints count frames of the channel from position into the planes from frame 0. Looping
+// wraps at the sound's length; without looping nothing past the length is read.
+static void PaintChannel(Channel *ch, int count, int position, bool loop)
 {
     const Sound *sound = ch->sound;
     int length = sound->length;
     if (length <= 0 || count <= 0)
         return;
-    int slots = PaintedSlots();
+    int slots = paint.slots;
     int64_t v[MAX_SPEAKERS];
+    int64_t most = 0;
     for (int c = 0; c < MAX_SPEAKERS; c++)
         v[c] = (int64_t)ch->speakerVolume[c] * paint.masterVolume;
+    for (int c = 0; c < slots; c++)
+        most = v[c] > most ? v[c] : -v[c] > most ? -v[c] : most;
+    // Every term below is at most 128 |v| (a 16-bit sample over 256, or an average of them).
+    // While the terms of the stretch so far cannot reach 2^31 together no add can overflow,
+    // and the plain add is the saturating one.
+    const int64_t over = (int64_t)INT32_MAX + 1;
+    int64_t term = most >= over >> 7 ? over : most << 7;
+    bool saturate = paint.bound + term >= over;
+    paint.bound = saturate ? over : paint.bound + term;
+
     Source src;
-    Source_Init(&src, sound);
+    Source_Init(&src, sound, ch->seek);
     if (position < 0)
         position = 0;
     if (loop)
@@ -350,16 +475,11 @@ static void PaintChannel(PaintFrame *frames, const Channel *ch, int count, int p
                 n = length - index;
             if (n > count - i)
                 n = count - i;
-            const int16_t *data = src.data + offset;
-            if (narrow && slots == 2)
-                PaintRun32<2>(frames + i, data, n, v);
-            else if (narrow && slots == 1)
-                PaintRun32<1>(frames + i, data, n, v);
-            else
-                PaintRun64(frames + i, data, n, v, slots);
+            PaintRun(i, src.data + offset, n, v, narrow, saturate);
             i += n;
             index += n;
         }
+        Source_Keep(&src, ch->seek);
         return;
     }
 
@@ -391,61 +511,102 @@ static void PaintChannel(PaintFrame *frames, const Channel *ch, int count, int p
             ended = true;
         if (n > 0)
             for (int c = 0; c < slots; c++)
-                frames[i].slot[c] = Saturate(frames[i].slot[c] + (sum * v[c]) / n);
+                paint.planes[c][i] = Saturate(paint.planes[c][i] + (sum * v[c]) / n);
         if (ended)
             break;
         if (loop && base >= length) {
             base %= length;
         }
     }
+    Source_Keep(&src, ch->seek);
+}
+
+static inline int Clamp16(int32_t v)
+{
+    return v > 32767 ? 32767 : v < -32768 ? -32768 : v;
+}
+
+// Two 16-bit channels, the common output: whole stretches up to the ring's end at a time.
+static void TransferStereo16(int count, uint32_t out, uint32_t mask)
+{
+    const int32_t *left = paint.planes[0], *right = paint.planes[1];
+    int i = 0;
+    while (i < count) {
+        int n = (int)((mask + 1 - out) / 2);
+        if (n > count - i)
+            n = count - i;
+        uint8_t *to = dma.buffer + out * 2;
+        int k = 0;
+#if defined(__SSE2__)
+        for (; k + 8 <= n; k += 8) {
+            const __m128i *l = (const __m128i *)(left + i + k), *r = (const __m128i *)(right + i + k);
+            // The pack saturates to 16 bits: the same clamp as below.
+            __m128i l16 = _mm_packs_epi32(_mm_srai_epi32(_mm_loadu_si128(l), 8), _mm_srai_epi32(_mm_loadu_si128(l + 1), 8));
+            __m128i r16 = _mm_packs_epi32(_mm_srai_epi32(_mm_loadu_si128(r), 8), _mm_srai_epi32(_mm_loadu_si128(r + 1), 8));
+            _mm_storeu_si128((__m128i *)(to + k * 4), _mm_unpacklo_epi16(l16, r16));
+            _mm_storeu_si128((__m128i *)(to + k * 4 + 16), _mm_unpackhi_epi16(l16, r16));
+        }
+#endif
+        for (; k < n; k++) {
+            int l = Clamp16(left[i + k] >> 8), r = Clamp16(right[i + k] >> 8);
+            to[k * 4] = (uint8_t)(l & 0xFF);
+            to[k * 4 + 1] = (uint8_t)((l >> 8) & 0xFF);
+            to[k * 4 + 2] = (uint8_t)(r & 0xFF);
+            to[k * 4 + 3] = (uint8_t)((r >> 8) & 0xFF);
+        }
+        i += n;
+        out = (out + 2 * (uint32_t)n) & mask;
+    }
 }
 
 static void TransferPaintBuffer(int count)
 {
     if (s_testsound->integer) {
-        for (int i = 0; i < count; i++)
-            for (int c = 0; c < PaintedSlots(); c++)
-                paint.frames[i].slot[c] = (int32_t)(sin((double)(s_paintedtime + i) * 0.1) * 5120000);
+        for (int c = 0; c < paint.slots; c++)
+            for (int i = 0; i < count; i++)
+                paint.planes[c][i] = (int32_t)(sin((double)(s_paintedtime + i) * 0.1) * 5120000);
     }
     if (paint.channels != 1 && paint.channels != 2 && paint.channels != 4 && paint.channels != 6)
         Sys_Error("TransferPaintBuffer: unsupported format (%d channels)\n", paint.channels);
     if (paint.sampleBits != 8 && paint.sampleBits != 16)
         Sys_Error("TransferPaintBuffer: unsupported format (%d samplebits)\n", paint.sampleBits);
+    uint32_t mask = (uint32_t)paint.ringSamples - 1;
+    uint32_t out = (uint32_t)(((uint64_t)paint.channels * (uint32_t)s_paintedtime) & mask);
+    if (paint.channels == 2 && paint.sampleBits == 16 && paint.ringSamples >= 2) {
+        TransferStereo16(count, out, mask);
+        return;
+    }
     // The device's six-channel order is front left, front right, centre, LFE, rear left, rear
     // right; the 5.1 layout's speakers are front left, front right, rear left, rear right,
     // centre and the silent one.
     static const int order6[6] = {0, 1, 4, 5, 2, 3};
-    uint32_t mask = (uint32_t)paint.ringSamples - 1;
-    uint32_t out = (uint32_t)(((uint64_t)paint.channels * (uint32_t)s_paintedtime) & mask);
     uint8_t *ring = dma.buffer;
-    for (int i = 0; i < count; i++) {
-        for (int c = 0; c < paint.channels; c++) {
-            int slot = paint.channels == 6 ? order6[c] : c;
-            int v = slot == 5 ? 0 : paint.frames[i].slot[slot] >> 8;
-            if (v > 32767)
-                v = 32767;
-            else if (v < -32768)
-                v = -32768;
+    for (int c = 0; c < paint.channels; c++) {
+        int slot = paint.channels == 6 ? order6[c] : c;
+        const int32_t *from = slot == 5 ? nullptr : paint.planes[slot];
+        uint32_t o = (out + (uint32_t)c) & mask;
+        for (int i = 0; i < count; i++) {
+            int v = from ? Clamp16(from[i] >> 8) : 0;
             if (paint.sampleBits == 16) {
-                ring[out * 2] = (uint8_t)(v & 0xFF);
-                ring[out * 2 + 1] = (uint8_t)((v >> 8) & 0xFF);
+                ring[o * 2] = (uint8_t)(v & 0xFF);
+                ring[o * 2 + 1] = (uint8_t)((v >> 8) & 0xFF);
             } else {
-                ring[out] = (uint8_t)((v >> 8) + 128);
+                ring[o] = (uint8_t)((v >> 8) + 128);
             }
-            out = (out + 1) & mask;
+            o = (o + (uint32_t)paint.channels) & mask;
         }
     }
 }
 
 void MixChannels(int endTime)
 {
-    if (!s_started || !paint.frames || !dma.buffer)
+    if (!s_started || !paint.block || !dma.buffer)
         return;
     paint.masterVolume = (int)(s_volume->value * 255);
     while (s_paintedtime < endTime) {
         int p = s_paintedtime;
         int e = endTime - p > paint.size ? p + paint.size : endTime;
-        PaintRawSamples(e, paint.frames, paint.channels);
+        paint.bound = PaintRawSamples(e, paint.planes, paint.channels);
 
         for (int i = 0; i < MAX_CHANNELS; i++) {
             Channel *ch = &s_channels_one[i];
@@ -458,7 +619,7 @@ void MixChannels(int endTime)
             if (count > ch->sound->length - *ch->position)
                 count = ch->sound->length - *ch->position;
             if (count > 0)
-                PaintChannel(paint.frames, ch, count, *ch->position, false);
+                PaintChannel(ch, count, *ch->position, false);
         }
         for (int i = 0; i < s_numLoopChannels; i++) {
             Channel *ch = &s_channels_loop[i];
@@ -473,7 +634,7 @@ void MixChannels(int endTime)
                 pos += sound->length;
             *ch->position = pos;
             if (e - p > 0)
-                PaintChannel(paint.frames, ch, e - p, pos, true);
+                PaintChannel(ch, e - p, pos, true);
         }
         TransferPaintBuffer(e - p);
         paint.lastStart = p;

@@ -304,31 +304,40 @@ void RawSamples(int frames, int rate, int width, int channels, const uint8_t *da
     }
 }
 
-void PaintRawSamples(int end, PaintFrame *paint, int channels)
+int64_t PaintRawSamples(int end, int32_t *const *planes, int channels)
 {
     int start = s_paintedtime;
     int count = end - start;
     if (count <= 0)
-        return;
-    memset(paint, 0, sizeof(PaintFrame) * (size_t)count);
+        return 0;
+    int slots = channels == 6 ? 6 : channels == 4 ? 4 : channels == 2 ? 2 : 1;
+    for (int c = 0; c < slots; c++)
+        memset(planes[c], 0, sizeof(int32_t) * (size_t)count);
     if (music.rawEnd < start)
-        return;
+        return 0;
     int stop = end < music.rawEnd ? end : music.rawEnd;
+    int64_t peak = 0;
     for (int t = start; t < stop; t++) {
         const RawFrame *f = &music.raw[t & (RAW_FRAMES - 1)];
-        PaintFrame *p = &paint[t - start];
+        int i = t - start;
+        int64_t l = f->left, r = f->right;
         if (channels == 1) {
-            p->slot[0] = (int32_t)(((int64_t)f->left + f->right) >> 1);
+            planes[0][i] = (int32_t)((l + r) >> 1);
         } else {
-            p->slot[0] = f->left;
-            p->slot[1] = f->right;
+            planes[0][i] = f->left;
+            planes[1][i] = f->right;
             // Four and six speakers: the rear pair plays the front pair again; centre stays silent.
             if (channels >= 4) {
-                p->slot[2] = f->left;
-                p->slot[3] = f->right;
+                planes[2][i] = f->left;
+                planes[3][i] = f->right;
             }
         }
+        l = l < 0 ? -l : l;
+        r = r < 0 ? -r : r;
+        peak = l > peak ? l : peak;
+        peak = r > peak ? r : peak;
     }
+    return peak;
 }
 
 void Music_Update()
