@@ -185,7 +185,7 @@ int main(int argc, char **argv)
                         Fmt("%.1f s of %.0f Hz stereo per run", m["mixer_audio_s"], m["mixer_speed"]),
                         Fmt("%.0fx", m["mixer_realtime_x"]), ">= 500x", m["mixer_realtime_x"] >= 500});
     if (m.count("mixer_paint_realtime_x"))
-        rows.push_back({"mixer, painting each sample once", "the same channels, 10 ms of output at a time",
+        rows.push_back({"mixer, painting each sample once", Fmt("the same %.0f channels, 10 ms of output at a time", m["mixer_paint_channels"]),
                         Fmt("%.0fx", m["mixer_paint_realtime_x"]), "reported", -1});
     const char *formats[] = {"k2t", "k2t_rle", "k2m", "k2l", "wav", "ogg"};
     for (const char *f : formats) {

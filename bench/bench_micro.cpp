@@ -174,11 +174,15 @@ static void BM_MixerPaint(benchmark::State &state)
 {
     const float listener[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     double painted = 0, seconds = 0;
+    int channels = 0;
     for (auto _ : state) {
         S_StopAllSounds();
         S_Unmute();
         S_SetListener(0, listener);
+        S_StartRegistration();
         SoundHandle once = S_RegisterSound("bench/once.wav");
+        S_RegisterSound("bench/loop.wav");
+        S_FinishRegistration();
         for (int i = 0; i < 64; i++) {
             float a = (float)i * 0.098f;
             const float at[3] = {cosf(a) * 200, sinf(a) * 200, 0};
@@ -187,9 +191,14 @@ static void BM_MixerPaint(benchmark::State &state)
             S_AddLoopingSound(100 + i, 1.0f, 1.0f, 1.0f, "bench/loop.wav");
             S_UpdateActorPosition(100 + i, loopAt);
         }
+        // The listener's update spatialises the channels and makes the loops' channels.
+        S_SetListener(0, listener);
         UpdateChannels();
         if (!BeginPainting())
             abort();
+        channels = s_numLoopChannels;
+        for (int i = 0; i < MAX_CHANNELS; i++)
+            channels += s_channels_one[i].sound && s_channels_one[i].volumeSum;
         int start = s_paintedtime;
         uint64_t t0 = Bench_Nanos();
         for (int step = 0; step < 1000; step++)
@@ -201,6 +210,7 @@ static void BM_MixerPaint(benchmark::State &state)
     }
     S_StopAllSounds();
     benchFigures["mixer_paint_realtime_x"] = painted / (double)dma.speed / seconds;
+    benchFigures["mixer_paint_channels"] = channels;
 }
 BENCHMARK(BM_MixerPaint)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -51,7 +51,6 @@ static struct {
     int32_t *block;
     int32_t *planes[MAX_SPEAKERS]; // one plane of frames per painted speaker, in the block
     int slots;                     // the planes painted: 1, 2, 4 or 6
-    int64_t bound;                 // no frame of the stretch holds more than this in magnitude
     int size;
     int masterVolume;
     int lastEnd;
@@ -423,70 +422,106 @@ static void PaintRun(int at, const int16_t *data, int n, const int64_t *v, bool 
     }
 }
 
-// Paints count frames of the channel from position into the planes from frame 0. Looping
-// wraps at the sound's length; without looping nothing past the length is read.
-static void PaintChannel(Channel *ch, int count, int position, bool loop)
+// A channel's part of the stretch being painted: count frames from position into the planes
+// from frame 0. Looping wraps at the sound's length; without looping nothing past the length
+// is read.
+struct Stroke {
+    Channel *ch;
+    Source src;
+    int64_t v[MAX_SPEAKERS];
+    int64_t term; // no term this channel adds is larger in magnitude
+    int count;
+    int index; // the next sample
+    int done;  // frames painted so far
+    bool loop;
+    bool narrow;   // every volume 0 to 65535: 32-bit products
+    bool resample; // pitched or time-scaled: painted by the resampler
+};
+
+static Stroke strokes[2 * MAX_CHANNELS];
+
+static void Stroke_Begin(Stroke *st, Channel *ch, int count, int position, bool loop)
 {
     const Sound *sound = ch->sound;
-    int length = sound->length;
-    if (length <= 0 || count <= 0)
-        return;
-    int slots = paint.slots;
-    int64_t v[MAX_SPEAKERS];
+    st->ch = ch;
+    st->count = count;
+    st->done = 0;
+    st->loop = loop;
+    st->resample = ch->pitched || paint.timeScaled;
     int64_t most = 0;
+    st->narrow = true;
     for (int c = 0; c < MAX_SPEAKERS; c++)
-        v[c] = (int64_t)ch->speakerVolume[c] * paint.masterVolume;
-    for (int c = 0; c < slots; c++)
-        most = v[c] > most ? v[c] : -v[c] > most ? -v[c] : most;
-    // Every term below is at most 128 |v| (a 16-bit sample over 256, or an average of them).
-    // While the terms of the stretch so far cannot reach 2^31 together no add can overflow,
-    // and the plain add is the saturating one.
+        st->v[c] = (int64_t)ch->speakerVolume[c] * paint.masterVolume;
+    for (int c = 0; c < paint.slots; c++) {
+        int64_t v = st->v[c];
+        most = v > most ? v : -v > most ? -v : most;
+        st->narrow = st->narrow && v >= 0 && v <= 65535;
+    }
+    // Every term is at most 128 |v|: a 16-bit sample over 256, or an average of them.
     const int64_t over = (int64_t)INT32_MAX + 1;
-    int64_t term = most >= over >> 7 ? over : most << 7;
-    bool saturate = paint.bound + term >= over;
-    paint.bound = saturate ? over : paint.bound + term;
-
-    Source src;
-    Source_Init(&src, sound, ch->seek);
+    st->term = most >= over >> 7 ? over : most << 7;
+    Source_Init(&st->src, sound, ch->seek);
     if (position < 0)
         position = 0;
-    if (loop)
-        position %= length;
+    if (loop && sound->length > 0)
+        position %= sound->length;
+    st->index = position;
+}
 
-    if (!ch->pitched && !paint.timeScaled) {
-        // Run by run through the sound's blocks: no block look-up per sample.
-        bool narrow = true;
-        for (int c = 0; c < slots; c++)
-            narrow = narrow && v[c] >= 0 && v[c] <= 65535;
-        int index = position;
-        int i = 0;
-        while (i < count) {
-            if (index >= length) {
-                if (!loop)
-                    break;
-                index = 0;
-            }
-            int block = index / src.per;
-            if (block != src.block)
-                Source_Seek(&src, block);
-            int offset = index - block * src.per;
-            int n = src.per - offset;
-            if (n > length - index)
-                n = length - index;
-            if (n > count - i)
-                n = count - i;
-            PaintRun(i, src.data + offset, n, v, narrow, saturate);
-            i += n;
-            index += n;
+// The stroke's next run of samples in one block before frame upto (at most count): its
+// length, 0 once the stroke is done.
+static int Stroke_Run(Stroke *st, int upto, const int16_t **data)
+{
+    Source *src = &st->src;
+    int length = src->sound->length;
+    if (upto > st->count)
+        upto = st->count;
+    if (st->done >= upto)
+        return 0;
+    if (st->index >= length) {
+        if (!st->loop) {
+            st->done = st->count;
+            return 0;
         }
-        Source_Keep(&src, ch->seek);
-        return;
+        st->index = 0;
     }
+    int block = st->index / src->per;
+    if (block != src->block)
+        Source_Seek(src, block);
+    int offset = st->index - block * src->per;
+    int n = src->per - offset;
+    if (n > length - st->index)
+        n = length - st->index;
+    if (n > upto - st->done)
+        n = upto - st->done;
+    *data = src->data + offset;
+    return n;
+}
 
+// Paints the frames up to upto (at most count), run by run through the sound's blocks.
+static void Stroke_Paint(Stroke *st, int upto, bool saturate)
+{
+    const int16_t *data;
+    while (int n = Stroke_Run(st, upto, &data)) {
+        PaintRun(st->done, data, n, st->v, st->narrow, saturate);
+        st->done += n;
+        st->index += n;
+    }
+}
+
+// Pitched and time-scaled channels: each frame the average of the samples it covers.
+static void Stroke_Resample(Stroke *st)
+{
+    Source *src = &st->src;
+    const Channel *ch = st->ch;
+    int length = src->sound->length;
+    int slots = paint.slots;
+    const int64_t *v = st->v;
+    bool loop = st->loop;
     double step = (double)ch->effectivePitch * paint.timeScale;
-    int64_t base = position; // whole samples before f
+    int64_t base = st->index; // whole samples before f
     double f = 0;
-    for (int i = 0; i < count; i++) {
+    for (int i = 0; i < st->count; i++) {
         int64_t i0 = base + (int64_t)f;
         f += step;
         int64_t i1 = base + (int64_t)ceil(f);
@@ -504,7 +539,7 @@ static void PaintChannel(Channel *ch, int count, int position, bool loop)
                 ended = true;
                 break;
             }
-            sum += Source_Get(&src, (int)idx) >> 8;
+            sum += Source_Get(src, (int)idx) >> 8;
             n++;
         }
         if (!loop && i1 >= length)
@@ -518,7 +553,52 @@ static void PaintChannel(Channel *ch, int count, int position, bool loop)
             base %= length;
         }
     }
-    Source_Keep(&src, ch->seek);
+    st->done = st->count;
+}
+
+// Frames painted by every channel before the next: the planes' stretch stays in the cache.
+enum { PAINT_CHUNK = 512 };
+
+// Paints the channels' strokes over the raw samples, whose largest magnitude is raw.
+static void PaintStrokes(Stroke *list, int count, int64_t raw)
+{
+    // Headroom: while the terms painted so far cannot reach 2^31 together no add can
+    // overflow, and the plain add is the saturating one.
+    const int64_t over = (int64_t)INT32_MAX + 1;
+    int64_t bound = raw;
+    for (int i = 0; i < count && bound < over; i++)
+        bound += list[i].term;
+    if (bound < over) {
+        // Then the order of the adds is free too: every channel's 16-bit samples a chunk of
+        // frames at a time. ADPCM shares one decoded block, so those paint at one go.
+        int longest = 0;
+        for (int i = 0; i < count; i++) {
+            Stroke *st = &list[i];
+            if (st->resample)
+                Stroke_Resample(st);
+            else if (st->src.adpcm)
+                Stroke_Paint(st, st->count, false);
+            else if (st->count > longest)
+                longest = st->count;
+        }
+        for (int at = 0; at < longest; at += PAINT_CHUNK)
+            for (int i = 0; i < count; i++)
+                if (!list[i].resample && !list[i].src.adpcm)
+                    Stroke_Paint(&list[i], at + PAINT_CHUNK, false);
+    } else {
+        bound = raw;
+        for (int i = 0; i < count; i++) {
+            Stroke *st = &list[i];
+            bool saturate = bound + st->term >= over;
+            bound = saturate ? over : bound + st->term;
+            if (st->resample)
+                Stroke_Resample(st);
+            else
+                Stroke_Paint(st, st->count, saturate);
+        }
+    }
+    for (int i = 0; i < count; i++)
+        Source_Keep(&list[i].src, list[i].ch->seek);
 }
 
 static inline int Clamp16(int32_t v)
@@ -606,8 +686,9 @@ void MixChannels(int endTime)
     while (s_paintedtime < endTime) {
         int p = s_paintedtime;
         int e = endTime - p > paint.size ? p + paint.size : endTime;
-        paint.bound = PaintRawSamples(e, paint.planes, paint.channels);
+        int64_t raw = PaintRawSamples(e, paint.planes, paint.channels);
 
+        int count = 0;
         for (int i = 0; i < MAX_CHANNELS; i++) {
             Channel *ch = &s_channels_one[i];
             if (!ch->sound || !ch->volumeSum || !ch->sound->chain)
@@ -615,11 +696,11 @@ void MixChannels(int endTime)
             float rate = ch->effectivePitch * (paint.timeScaled ? paint.timeScale : 1.0f);
             *ch->position = (int)((float)(p - paint.lastStart) * *ch->lastRate + (float)*ch->position);
             *ch->lastRate = rate;
-            int count = e - p;
-            if (count > ch->sound->length - *ch->position)
-                count = ch->sound->length - *ch->position;
-            if (count > 0)
-                PaintChannel(ch, count, *ch->position, false);
+            int frames = e - p;
+            if (frames > ch->sound->length - *ch->position)
+                frames = ch->sound->length - *ch->position;
+            if (frames > 0 && ch->sound->length > 0)
+                Stroke_Begin(&strokes[count++], ch, frames, *ch->position, false);
         }
         for (int i = 0; i < s_numLoopChannels; i++) {
             Channel *ch = &s_channels_loop[i];
@@ -634,8 +715,9 @@ void MixChannels(int endTime)
                 pos += sound->length;
             *ch->position = pos;
             if (e - p > 0)
-                PaintChannel(ch, e - p, pos, true);
+                Stroke_Begin(&strokes[count++], ch, e - p, pos, true);
         }
+        PaintStrokes(strokes, count, raw);
         TransferPaintBuffer(e - p);
         paint.lastStart = p;
         paint.lastEnd = e;
