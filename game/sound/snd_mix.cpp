@@ -231,7 +231,8 @@ void PaintBuffer_SetTimeScale(bool on, float scale)
 struct Source {
     const Sound *sound;
     bool adpcm;
-    int per;
+    int per;   // samples in a block, a power of two
+    int shift; // log2 of per: indexes are never negative
     const SoundBuffer *buffer; // block `at` of the chain: where a walk forward starts
     int at;
     const SoundBuffer *first; // the first block found, and its number
@@ -241,12 +242,14 @@ struct Source {
 };
 
 static const int16_t silentBlock[ADPCM_BLOCK_SAMPLES] = {};
+static_assert(SND_BUFFER_SAMPLES == 1 << 10 && ADPCM_BLOCK_SAMPLES == 1 << 12, "the sources' block shifts");
 
 static void Source_Init(Source *src, const Sound *sound, const SoundSeek *seek)
 {
     src->sound = sound;
     src->adpcm = sound->format == SND_FORMAT_ADPCM;
     src->per = src->adpcm ? ADPCM_BLOCK_SAMPLES : SND_BUFFER_SAMPLES;
+    src->shift = src->adpcm ? 12 : 10;
     src->buffer = nullptr;
     src->at = 0;
     src->first = nullptr;
@@ -313,10 +316,10 @@ static void Source_Seek(Source *src, int block)
 
 static inline int Source_Get(Source *src, int index)
 {
-    int block = index / src->per;
+    int block = index >> src->shift;
     if (block != src->block)
         Source_Seek(src, block);
-    return src->data[index - block * src->per];
+    return src->data[index & (src->per - 1)];
 }
 
 static inline int32_t Saturate(int64_t v)
@@ -485,10 +488,10 @@ static int Stroke_Run(Stroke *st, int upto, const int16_t **data)
         }
         st->index = 0;
     }
-    int block = st->index / src->per;
+    int block = st->index >> src->shift;
     if (block != src->block)
         Source_Seek(src, block);
-    int offset = st->index - block * src->per;
+    int offset = st->index & (src->per - 1);
     int n = src->per - offset;
     if (n > length - st->index)
         n = length - st->index;

@@ -219,4 +219,124 @@ TEST_F(MixTest, AdpcmStoredSoundPlaysCloseToTheOriginal)
     }
 }
 
+TEST_F(MixTest, ChannelsSumEveryFrameAcrossBlocksAndLoops)
+{
+    // Two loops and a one-shot, each term floored on its own before the sum, over a whole
+    // update's stretch: block ends, loop wraps and the one-shot's end fall inside it. At
+    // s_volume 2 the one-shot's volume is past 16 bits.
+    for (const char *volume : {"1", "2"}) {
+        SCOPED_TRACE(volume);
+        Start(2, (std::string("s_volume ") + volume + "\n").c_str());
+        std::vector<int> a, b, once;
+        for (int i = 0; i < 1500; i++)
+            a.push_back((i * 37) % 20000 - 10000);
+        for (int i = 0; i < 700; i++)
+            b.push_back(5000 - (i * 53) % 10000);
+        for (int i = 0; i < 3000; i++)
+            once.push_back((i * 101) % 20001 - 10000);
+        WriteSound("a.wav", MakeWav(1, 44100, 16, a));
+        WriteSound("b.wav", MakeWav(1, 44100, 16, b));
+        WriteSound("once.wav", MakeWav(1, 44100, 16, once));
+        Register({"a.wav", "b.wav", "once.wav"});
+        float here[3] = {0, 0, 0};
+        S_AddLoopingSound(5, 1.0f, 1.0f, 1.0f, "a.wav");
+        S_UpdateActorPosition(5, here);
+        S_AddLoopingSound(6, 1.0f, 1.0f, 1.0f, "b.wav");
+        S_UpdateActorPosition(6, here);
+        Listen();
+        S_StartSoundByName(nullptr, -1, 7, 1.0f, 0.0f, 1.0f, "once.wav");
+        Listen();
+        S_Update();
+        int64_t master = (int64_t)(Cvar_GetValue("s_volume") * 255);
+        // At the listener a loop is half on each speaker; a local sound is whole on both.
+        int64_t loop = 127 * master, local = 255 * master;
+        int first = Lead(), painted = s_paintedtime - first;
+        ASSERT_GT(painted, 2000);
+        std::vector<int16_t> ring = Ring16();
+        for (int f = 0; f < painted; f++) {
+            int64_t sum = ((loop * a[f % 1500]) >> 8) + ((loop * b[f % 700]) >> 8);
+            if (f < 3000)
+                sum += (local * once[f]) >> 8;
+            int64_t want = sum >> 8;
+            want = want > 32767 ? 32767 : want < -32768 ? -32768 : want;
+            ASSERT_EQ(ring[2 * (first + f)], want) << f;
+            ASSERT_EQ(ring[2 * (first + f) + 1], want) << f;
+        }
+        testing::internal::CaptureStdout();
+        S_Shutdown();
+        Cbuf_AddText("s_volume 1\n");
+        Cbuf_Execute();
+        Cvar_ApplySoundLatched();
+        testing::internal::GetCapturedStdout();
+    }
+}
+
+// Music at the top (or bottom) of 32 bits: 30000 at volume 300 overflows them.
+static void LoudMusic(int sign)
+{
+    std::vector<uint8_t> music;
+    uint16_t v = (uint16_t)(int16_t)(30000 * sign);
+    for (int i = 0; i < 2 * 8000; i++) {
+        music.push_back(uint8_t(v & 0xFF));
+        music.push_back(uint8_t(v >> 8));
+    }
+    RawSamples(8000, 44100, 2, 2, music.data(), 300.0f);
+}
+
+TEST_F(MixTest, EachAddSaturatesInTurn)
+{
+    // Over loud music a sound at full volume still adds in 32 bits, saturating at either end
+    // instead of wrapping.
+    for (int sign : {1, -1}) {
+        SCOPED_TRACE(sign);
+        Start();
+        // Long enough to outlast the first update, which paints the whole ring.
+        WriteSound("up.wav", MakeWav(1, 44100, 16, std::vector<int>(40000, 32767 * sign)));
+        PlayLocal("up.wav");
+        LoudMusic(sign);
+        Sys_TestAudioAdvance(400);
+        fakeNow += 10;
+        Listen();
+        S_Update();
+        std::vector<int16_t> ring = Ring16();
+        for (int f = Lead() + 100; f < Lead() + 2100; f++)
+            ASSERT_EQ(ring[2 * f], sign > 0 ? 32767 : -32768) << f;
+        testing::internal::CaptureStdout();
+        S_Shutdown();
+        testing::internal::GetCapturedStdout();
+    }
+
+    // Then a loud one-shot whose add saturates, and a loop that takes most of it away again:
+    // what is left shows each add saturated in turn (a sum saturated only at the end clips).
+    Start(2, "s_volume 600\n");
+    const int pull = -28265;
+    WriteSound("up.wav", MakeWav(1, 44100, 16, std::vector<int>(6000, 32767)));
+    WriteSound("down.wav", MakeWav(1, 44100, 16, std::vector<int>(6000, pull)));
+    Register({"up.wav", "down.wav"});
+    float here[3] = {0, 0, 0};
+    S_AddLoopingSound(5, 1.0f, 1.0f, 1.0f, "down.wav");
+    S_UpdateActorPosition(5, here);
+    Listen();
+    S_StartSoundByName(nullptr, -1, 7, 1.0f, 0.0f, 1.0f, "up.wav");
+    LoudMusic(1);
+    Listen();
+    S_Update();
+    int64_t loop = 127 * (int64_t)(600 * 255);
+    int64_t want = (INT32_MAX + ((loop * pull) >> 8)) >> 8;
+    ASSERT_GT(want, 0);
+    ASSERT_LT(want, 32767);
+    std::vector<int16_t> ring = Ring16();
+    int first = Lead();
+    for (int f = 0; f < 2000; f++) {
+        ASSERT_EQ(ring[2 * (first + f)], want) << f;
+        ASSERT_EQ(ring[2 * (first + f) + 1], want) << f;
+    }
+    testing::internal::CaptureStdout();
+    S_Shutdown();
+    Cbuf_AddText("s_volume 1\n");
+    Cbuf_Execute();
+    Cvar_ApplySoundLatched();
+    testing::internal::GetCapturedStdout();
+}
+
 } // namespace
