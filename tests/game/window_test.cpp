@@ -7,6 +7,7 @@
 #include "input.h"
 #include "keys.h"
 #include "platform.h"
+#include "support/sdl_events.h"
 #include "sys_messages.h"
 #include "sys_window.h"
 #include "window.h"
@@ -180,44 +181,12 @@ class WindowTest : public CmdFixture {
     std::string created;
 };
 
-static SDL_Event Key(bool down, SDL_Scancode scan, SDL_Keycode sym, Uint16 mod = 0)
-{
-    SDL_Event e = {};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = scan;
-    e.key.keysym.sym = sym;
-    e.key.keysym.mod = mod;
-    return e;
-}
-
-static SDL_Event WindowEvent(Uint8 event)
-{
-    SDL_Event e = {};
-    e.type = SDL_WINDOWEVENT;
-    e.window.event = event;
-    return e;
-}
+using sdl_events::Key;
+using sdl_events::Wheel;
 
 static SDL_Event Button(bool down, Uint8 button, Uint8 clicks)
 {
-    SDL_Event e = {};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.button = button;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = clicks;
-    e.button.x = 10;
-    e.button.y = 20;
-    return e;
-}
-
-static SDL_Event Wheel(int y)
-{
-    SDL_Event e = {};
-    e.type = SDL_MOUSEWHEEL;
-    e.wheel.y = y;
-    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
-    return e;
+    return sdl_events::Button(down, button, clicks, 10, 20);
 }
 
 // The "rec" calls with their time argument (the last one) checked and cut off.
@@ -306,7 +275,7 @@ TEST_F(WindowTest, CreateMainWindow)
 TEST_F(WindowTest, KeysReachBindings)
 {
     ASSERT_NE(Create(), 0u);
-    Push({WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED)});
+    Push({sdl_events::Window(SDL_WINDOWEVENT_FOCUS_GAINED)});
     ASSERT_TRUE(Win_IsActive());
     Key_SetBinding(KP_UPARROW, "+rec");
     Key_SetBinding(UPARROW, "rec arrow");
@@ -331,7 +300,7 @@ TEST_F(WindowTest, KeysReachBindings)
         {"alt+enter again", {Key(true, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT)}, {"vid_restart"}, "0"},
         {"alt+a", {Key(true, SDL_SCANCODE_A, SDLK_a, KMOD_LALT)}, {"+rec|97", "rec|a"}, "0"},
         // The close asks for "quit" and leaves the window standing.
-        {"close", {WindowEvent(SDL_WINDOWEVENT_CLOSE)}, {"quit"}, "0"},
+        {"close", {sdl_events::Window(SDL_WINDOWEVENT_CLOSE)}, {"quit"}, "0"},
     };
     for (Case &c : cases) {
         recCalls.clear();
@@ -347,7 +316,7 @@ TEST_F(WindowTest, KeysReachBindings)
     // Losing the focus lets held keys go; presses while inactive are dropped.
     recCalls.clear();
     Push({Key(true, SDL_SCANCODE_KP_8, SDLK_KP_8)});
-    Push({WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST), Key(true, SDL_SCANCODE_UP, SDLK_UP)});
+    Push({sdl_events::Window(SDL_WINDOWEVENT_FOCUS_LOST), Key(true, SDL_SCANCODE_UP, SDLK_UP)});
     EXPECT_FALSE(Win_IsActive());
     ASSERT_EQ(recCalls.size(), 2u);
     EXPECT_EQ(recCalls[0].compare(0, 9, "+rec|161|"), 0) << recCalls[0];
@@ -358,7 +327,7 @@ TEST_F(WindowTest, KeysReachBindings)
 TEST_F(WindowTest, MouseButtonsAndWheel)
 {
     ASSERT_NE(Create(), 0u);
-    Push({WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED)});
+    Push({sdl_events::Window(SDL_WINDOWEVENT_FOCUS_GAINED)});
     Key_SetBinding(MOUSE1, "+rec");
     Key_SetBinding(MOUSE2, "rec right");
     Key_SetBinding(MOUSE3, "rec middle");
@@ -431,7 +400,7 @@ TEST_F(WindowTest, ActivationAndMinimise)
 {
     ASSERT_NE(Create(), 0u);
     // The platform tells only changes, and an earlier test may have left the window focused.
-    Push({WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST), WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED)});
+    Push({sdl_events::Window(SDL_WINDOWEVENT_FOCUS_LOST), sdl_events::Window(SDL_WINDOWEVENT_FOCUS_GAINED)});
     ASSERT_TRUE(Win_IsActive());
     Key_SetBinding('a', "+rec");
     struct Step {
@@ -439,10 +408,10 @@ TEST_F(WindowTest, ActivationAndMinimise)
         std::vector<SDL_Event> events;
         bool active, minimized;
     } steps[] = {
-        {"minimised", {WindowEvent(SDL_WINDOWEVENT_MINIMIZED)}, false, true},
-        {"restored", {WindowEvent(SDL_WINDOWEVENT_RESTORED)}, false, false},
-        {"focus again", {WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED)}, true, false},
-        {"focus lost", {WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST)}, false, false},
+        {"minimised", {sdl_events::Window(SDL_WINDOWEVENT_MINIMIZED)}, false, true},
+        {"restored", {sdl_events::Window(SDL_WINDOWEVENT_RESTORED)}, false, false},
+        {"focus again", {sdl_events::Window(SDL_WINDOWEVENT_FOCUS_GAINED)}, true, false},
+        {"focus lost", {sdl_events::Window(SDL_WINDOWEVENT_FOCUS_LOST)}, false, false},
     };
     for (const Step &s : steps) {
         Push({Key(true, SDL_SCANCODE_A, SDLK_a)});

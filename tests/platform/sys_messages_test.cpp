@@ -1,5 +1,6 @@
 // Real SDL events through the pump: the window messages the engine's procedure receives.
 #include "platform.h"
+#include "support/sdl_events.h"
 #include "sys_messages.h"
 #include <SDL.h>
 #include <csignal>
@@ -29,65 +30,7 @@ static intptr_t Record(uint32_t, unsigned message, uintptr_t wParam, intptr_t lP
     return 0;
 }
 
-static SDL_Event Key(bool down, SDL_Scancode scan, SDL_Keycode sym, Uint16 mod = 0, Uint8 repeat = 0)
-{
-    SDL_Event e = {};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.repeat = repeat;
-    e.key.keysym.scancode = scan;
-    e.key.keysym.sym = sym;
-    e.key.keysym.mod = mod;
-    return e;
-}
-
-static SDL_Event Text(const char *utf8)
-{
-    SDL_Event e = {};
-    e.type = SDL_TEXTINPUT;
-    strcpy(e.text.text, utf8);
-    return e;
-}
-
-static SDL_Event Button(bool down, Uint8 button, Uint8 clicks, int x, int y)
-{
-    SDL_Event e = {};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.button = button;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = clicks;
-    e.button.x = x;
-    e.button.y = y;
-    return e;
-}
-
-static SDL_Event Motion(int x, int y)
-{
-    SDL_Event e = {};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = x;
-    e.motion.y = y;
-    return e;
-}
-
-static SDL_Event Wheel(int y)
-{
-    SDL_Event e = {};
-    e.type = SDL_MOUSEWHEEL;
-    e.wheel.y = y;
-    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
-    return e;
-}
-
-static SDL_Event Window(Uint8 event, int data1 = 0, int data2 = 0)
-{
-    SDL_Event e = {};
-    e.type = SDL_WINDOWEVENT;
-    e.window.event = event;
-    e.window.data1 = data1;
-    e.window.data2 = data2;
-    return e;
-}
+using namespace sdl_events;
 
 static uint32_t KeyParam(unsigned scan, bool extended, bool alt, bool wasDown, bool up)
 {
