@@ -21,6 +21,7 @@
 #include "rendererapi.h"
 #include "snd_local.h"
 #include "snd_main.h"
+#include "support/engine_services.h"
 #include "support/offscreen_renderer.h"
 #include "sys_audio.h"
 #include "sys_main.h"
@@ -86,13 +87,7 @@ void Bench_StartParts(const char *install)
 {
     gameFolder = std::string(install) + "/base";
     Sys_SetInstallDirectory(install);
-    gv.argc = 0;
-    gv.argv = nullptr;
-    if (!Sys_InitFileSystem())
-        abort();
-    Cvar_Init();
-    Cmd_Init();
-    Key_Init();
+    EngineServices_Start();
 
     mkdir((gameFolder + "/sound/bench").c_str(), 0755);
     Bench_WriteFile(gameFolder + "/sound/bench/once.wav", Bench_Wav(11, 440));

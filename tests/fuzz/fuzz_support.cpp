@@ -1,11 +1,5 @@
 #include "fuzz_support.h"
-#include "cmd.h"
-#include "console.h"
-#include "cvars.h"
-#include "engine.h"
-#include "filesystem.h"
-#include "keys.h"
-#include "sys_main.h"
+#include "support/engine_services.h"
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -39,13 +33,7 @@ void Fuzz_Start()
     int null = open("/dev/null", O_WRONLY);
     if (null >= 0)
         dup2(null, 1);
-    gv.argc = 0;
-    gv.argv = nullptr;
-    if (!Sys_InitFileSystem())
-        abort();
-    Cvar_Init();
-    Cmd_Init();
-    Key_Init();
+    EngineServices_Start();
 }
 
 void Fuzz_WriteGameFile(const char *name, const uint8_t *data, size_t size)
