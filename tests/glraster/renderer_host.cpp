@@ -1,4 +1,5 @@
 #include "renderer_host.h"
+#include "support/gl_window.h"
 #include <SDL2/SDL.h>
 #include <chrono>
 #include <cstdarg>
@@ -238,15 +239,7 @@ int RendererHost::GetInt(const std::string &name)
 
 void RendererHost::CreateWindow(int width, int height)
 {
-    // The main window's pixel format, fixed by SDL when the window is made.
-    SDL_GL_ResetAttributes();
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_Window *w = SDL_CreateWindow("Dravikon", 100, 50, width, height, SDL_WINDOW_OPENGL);
+    SDL_Window *w = TestGL_CreateWindow(100, 50, width, height);
     if (!w)
         throw std::runtime_error(std::string("SDL window: ") + SDL_GetError());
     ForceSet("r_hwnd", std::to_string(SDL_GetWindowID(w)));

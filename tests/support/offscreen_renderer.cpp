@@ -1,11 +1,11 @@
 #include "support/offscreen_renderer.h"
+#include "support/gl_window.h"
 #include "binding.h"
 #include "cvars.h"
 #include "r_handles.h"
 #include "r_main.h"
 #include "host.h"
 #include "rendererapi.h"
-#include <SDL2/SDL.h>
 #include <cstdlib>
 #include <string>
 
@@ -18,13 +18,7 @@ void Offscreen_StartRenderer()
         abort();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         abort();
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_Window *w = SDL_CreateWindow("Dravikon", 0, 0, 64, 64, SDL_WINDOW_OPENGL);
+    SDL_Window *w = TestGL_CreateWindow(0, 0, 64, 64);
     if (!w)
         abort();
     Cvar_ForceSet("r_hwnd", std::to_string(SDL_GetWindowID(w)).c_str());
