@@ -27,6 +27,9 @@ void MK_WriteText(const std::string &base, const std::string &relative, const st
 // pixel, rows given top first (the file stores them bottom first).
 void MK_WriteTexture(const std::string &base, const std::string &name, int width, int height, int bytesPerPixel,
                      const std::vector<uint8_t> &rowsTopFirst);
+// A ".k2t" of raw frames of one size at <base>/<relative path> (rows top first again).
+void MK_WriteRawTexture(const std::string &base, const std::string &relative, int width, int height,
+                        int bytesPerPixel, const std::vector<std::vector<uint8_t>> &framesTopFirst);
 
 // Each data kind registers one step in its own file:
 //     static MK_Step step("textures", MK_Textures);

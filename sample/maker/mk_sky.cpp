@@ -6,7 +6,6 @@
 
 namespace {
 
-const char kTextureKey[] = "Dravikon:k2t/scramble-key#29!";
 const float kBox = 10.0f;    // box half size; it sits around the camera
 const float kStars = 9.0f;   // star distance, inside the box
 
@@ -23,42 +22,13 @@ struct Frame {
     }
 };
 
-void Scramble(uint8_t *bytes, size_t n)
-{
-    const size_t keyLength = sizeof(kTextureKey) - 1;
-    for (size_t i = 0; i < n; i++)
-        bytes[i] ^= uint8_t(kTextureKey[i % keyLength]);
-}
-
-// Square RGBA frames, stored raw (no run-length packets), rows bottom first.
+// Square RGBA frames, stored raw (no run-length packets).
 void WriteFrames(const std::string &base, const std::string &path, const std::vector<Frame> &frames)
 {
-    MK_Buffer file;
-    file.raw("K2TH", 4);
-    file.u8(1);
-    file.i32(frames[0].size);
-    file.i32(frames[0].size);
-    file.u8(4);
-    file.u32(0x1908);
-    file.u8(4);
-    file.u32(0x84EE);
-    file.u8(uint32_t(frames.size()));
-    file.i32(0);
-    Scramble(file.bytes.data(), file.bytes.size());
-    for (const Frame &f : frames) {
-        std::vector<uint8_t> rows;
-        const size_t row = size_t(f.size) * 4;
-        for (int y = f.size - 1; y >= 0; y--)
-            rows.insert(rows.end(), &f.rgba[y * row], &f.rgba[y * row] + row);
-        MK_Buffer record;
-        record.u8(0);
-        record.i32(int32_t(rows.size()));
-        Scramble(record.bytes.data(), record.bytes.size());
-        Scramble(rows.data(), rows.size());
-        file.raw(record.bytes.data(), record.bytes.size());
-        file.raw(rows.data(), rows.size());
-    }
-    MK_WriteFile(base, path, file);
+    std::vector<std::vector<uint8_t>> rgba;
+    for (const Frame &f : frames)
+        rgba.push_back(f.rgba);
+    MK_WriteRawTexture(base, path, frames[0].size, frames[0].size, 4, rgba);
 }
 
 uint32_t Hash(uint32_t x)

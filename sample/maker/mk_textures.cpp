@@ -64,8 +64,8 @@ std::vector<uint8_t> RunLength(const std::vector<uint8_t> &px, int bpp)
     return out;
 }
 
-void WriteTexture(const std::string &base, const std::string &name, const std::vector<Image> &frames, int frameRate,
-                  bool runLength)
+void WriteTextureFile(const std::string &base, const std::string &relative, const std::vector<Image> &frames,
+                      int frameRate, bool runLength)
 {
     const Image &first = frames[0];
     MK_Buffer file;
@@ -96,7 +96,13 @@ void WriteTexture(const std::string &base, const std::string &name, const std::v
         file.raw(tail.data(), tail.size());
         file.raw(data.data(), data.size());
     }
-    MK_WriteFile(base, "textures/" + name + ".k2t", file);
+    MK_WriteFile(base, relative, file);
+}
+
+void WriteTexture(const std::string &base, const std::string &name, const std::vector<Image> &frames, int frameRate,
+                  bool runLength)
+{
+    WriteTextureFile(base, "textures/" + name + ".k2t", frames, frameRate, runLength);
 }
 
 uint32_t Hash(uint32_t x)
@@ -312,6 +318,17 @@ void MK_WriteTexture(const std::string &base, const std::string &name, int width
     Image img(width, height, bytesPerPixel);
     img.px = rowsTopFirst;
     WriteTexture(base, name, {img}, 0, true);
+}
+
+void MK_WriteRawTexture(const std::string &base, const std::string &relative, int width, int height,
+                        int bytesPerPixel, const std::vector<std::vector<uint8_t>> &framesTopFirst)
+{
+    std::vector<Image> frames;
+    for (const std::vector<uint8_t> &rows : framesTopFirst) {
+        frames.emplace_back(width, height, bytesPerPixel);
+        frames.back().px = rows;
+    }
+    WriteTextureFile(base, relative, frames, 0, false);
 }
 
 namespace {
