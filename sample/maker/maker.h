@@ -19,6 +19,9 @@ struct MK_Buffer {
     void text(const char *s, size_t width);
 };
 
+// An integer hash for the pictures' noise and scatter; the files depend on its exact values.
+uint32_t MK_Hash(uint32_t x);
+
 // Writes the buffer to <base>/<relative path>, making folders; exits the maker on failure.
 void MK_WriteFile(const std::string &base, const std::string &relative, const MK_Buffer &buf);
 void MK_WriteText(const std::string &base, const std::string &relative, const std::string &text);

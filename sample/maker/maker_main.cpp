@@ -69,6 +69,16 @@ static void WriteBytes(const std::string &base, const std::string &relative, con
     }
 }
 
+uint32_t MK_Hash(uint32_t x)
+{
+    x ^= x >> 16;
+    x *= 0x7feb352d;
+    x ^= x >> 15;
+    x *= 0x846ca68b;
+    x ^= x >> 16;
+    return x;
+}
+
 void MK_WriteFile(const std::string &base, const std::string &relative, const MK_Buffer &buf)
 {
     WriteBytes(base, relative, buf.bytes.data(), buf.bytes.size());

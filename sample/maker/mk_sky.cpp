@@ -31,19 +31,9 @@ void WriteFrames(const std::string &base, const std::string &path, const std::ve
     MK_WriteRawTexture(base, path, frames[0].size, frames[0].size, 4, rgba);
 }
 
-uint32_t Hash(uint32_t x)
-{
-    x ^= x >> 16;
-    x *= 0x7feb352d;
-    x ^= x >> 15;
-    x *= 0x846ca68b;
-    x ^= x >> 16;
-    return x;
-}
-
 float Random(uint32_t &seed)
 {
-    seed = Hash(seed + 0x9e3779b9u);
+    seed = MK_Hash(seed + 0x9e3779b9u);
     return float(seed & 0xffffff) / float(0x1000000);
 }
 
@@ -84,7 +74,7 @@ Frame FaceFrame(int face, int size)
             const float len = sqrtf(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
             float rgb[3];
             SkyColour(d[2] / len, rgb);
-            const float haze = 0.03f * float(Hash(uint32_t(face * 9973 + y * size + x)) & 255) / 255.0f;
+            const float haze = 0.03f * float(MK_Hash(uint32_t(face * 9973 + y * size + x)) & 255) / 255.0f;
             f.set(x, y, rgb[0] + haze, rgb[1] + haze, rgb[2] + haze * 1.5f, 1);
         }
     return f;

@@ -105,16 +105,6 @@ void WriteTexture(const std::string &base, const std::string &name, const std::v
     WriteTextureFile(base, "textures/" + name + ".k2t", frames, frameRate, runLength);
 }
 
-uint32_t Hash(uint32_t x)
-{
-    x ^= x >> 16;
-    x *= 0x7feb352d;
-    x ^= x >> 15;
-    x *= 0x846ca68b;
-    x ^= x >> 16;
-    return x;
-}
-
 // Smooth value noise in 0..1, repeating every `period` pixels.
 float Noise(float x, float y, int period, uint32_t seed)
 {
@@ -123,7 +113,7 @@ float Noise(float x, float y, int period, uint32_t seed)
     auto v = [&](int i, int j) {
         i = ((i % period) + period) % period;
         j = ((j % period) + period) % period;
-        return float(Hash(uint32_t(i * 7919 + j * 104729) ^ seed) & 0xFFFF) / 65535.0f;
+        return float(MK_Hash(uint32_t(i * 7919 + j * 104729) ^ seed) & 0xFFFF) / 65535.0f;
     };
     fx = fx * fx * (3 - 2 * fx);
     fy = fy * fy * (3 - 2 * fy);
@@ -286,7 +276,7 @@ Image Detail()
     Image img(256, 256, 3);
     for (int y = 0; y < 256; y++)
         for (int x = 0; x < 256; x++) {
-            int v = 128 + int(90 * (Noise(x / 8.0f, y / 8.0f, 32, 303) - 0.5f)) + int(Hash(x * 256 + y) % 17) - 8;
+            int v = 128 + int(90 * (Noise(x / 8.0f, y / 8.0f, 32, 303) - 0.5f)) + int(MK_Hash(x * 256 + y) % 17) - 8;
             img.set(x, y, v, v, v);
         }
     return img;
@@ -444,7 +434,7 @@ Image Metal()
     Image img(64, 64, 3);
     for (int y = 0; y < 64; y++)
         for (int x = 0; x < 64; x++) {
-            int v = 70 + int(Hash(x * 64 + y) % 20) + (y % 16 == 0 ? 60 : 0);
+            int v = 70 + int(MK_Hash(x * 64 + y) % 20) + (y % 16 == 0 ? 60 : 0);
             img.set(x, y, v, v, v + 10);
         }
     return img;
@@ -528,7 +518,7 @@ Image GrassStrip()
     Image img(frame * 4, 64, 4);
     for (int f = 0; f < 4; f++)
         for (int blade = 0; blade < 9; blade++) {
-            uint32_t h = Hash(uint32_t(f * 31 + blade));
+            uint32_t h = MK_Hash(uint32_t(f * 31 + blade));
             float x = f * frame + 3 + float(h % (frame - 6));
             float lean = (float(h >> 8 & 0xFF) / 255.0f - 0.5f) * 0.6f;
             int top = 6 + int(h >> 16 & 0x1F);
