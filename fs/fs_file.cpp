@@ -29,8 +29,15 @@ static bool FS_ResolveReadFile(const char *path, std::string *name)
 {
     std::string clean;
     PHYSFS_Stat info;
-    return fsState.started && FS_CleanPath(path, &clean, false) && FS_ResolveRead(clean, name) &&
-           PHYSFS_stat(name->c_str(), &info) && info.filetype != PHYSFS_FILETYPE_DIRECTORY;
+    if (!fsState.started || !FS_CleanPath(path, &clean, false))
+        return false;
+    // The name as given is the common case: one search of the path answers both questions.
+    if (PHYSFS_stat(clean.c_str(), &info)) {
+        *name = clean;
+        return info.filetype != PHYSFS_FILETYPE_DIRECTORY;
+    }
+    return FS_ResolveRead(clean, name) && PHYSFS_stat(name->c_str(), &info) &&
+           info.filetype != PHYSFS_FILETYPE_DIRECTORY;
 }
 
 // A path of the write directory with the case of what already exists there.
