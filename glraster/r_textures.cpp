@@ -212,6 +212,20 @@ int R_RLEPackBound(int bytesPerPixel, int pixelCount)
     return pixelCount * bytesPerPixel + (pixelCount + 127) / 128;
 }
 
+// Pixels compared as words where they fit one: a library call per pixel was most of a pack.
+static inline bool R_SamePixel(const uint8_t *a, const uint8_t *b, int bpp)
+{
+    if (bpp == 4) {
+        uint32_t x, y;
+        memcpy(&x, a, 4);
+        memcpy(&y, b, 4);
+        return x == y;
+    }
+    if (bpp == 1)
+        return *a == *b;
+    return memcmp(a, b, (size_t)bpp) == 0;
+}
+
 int R_RLEPack(int bytesPerPixel, int pixelCount, uint8_t *data)
 {
     const int bpp = bytesPerPixel;
@@ -226,7 +240,7 @@ int R_RLEPack(int bytesPerPixel, int pixelCount, uint8_t *data)
     int p = 0;
     while (p < pixelCount) {
         int run = 1;
-        while (p + run < pixelCount && run < 128 && memcmp(px + (size_t)p * bpp, px + (size_t)(p + run) * bpp, bpp) == 0)
+        while (p + run < pixelCount && run < 128 && R_SamePixel(px + (size_t)p * bpp, px + (size_t)(p + run) * bpp, bpp))
             run++;
         if (run >= minRun) {
             if (literalHeader >= 0) {
