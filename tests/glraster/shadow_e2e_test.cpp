@@ -5,8 +5,8 @@
 // shows the plants.
 #include "flatland.h"
 #include "support/levelshot.h"
-#include "support/lewriter.h"
 #include "support/testutil.h"
+#include "vegfile.h"
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -23,19 +23,10 @@ const int kWidth = 640, kHeight = 480;
 // Plants on a grid of one unit per world unit over the flat landscape (x, y from -1024).
 std::string Veg(const std::vector<std::vector<float>> &plants)
 {
-    LeWriter w;
-    w.b = "KVEG";
-    w.u8(1);
-    w.i32(2048);
-    w.i32(2048);
-    w.i32((int32_t)plants.size());
-    for (const auto &p : plants) {
-        w.f32(p[0] + 1024);
-        w.f32(p[1] + 1024);
-        w.f32(p[2]);
-        w.f32(p[3]);
-    }
-    return w.b;
+    std::vector<VegPlant> onGrid;
+    for (const auto &p : plants)
+        onGrid.push_back({p[0] + 1024, p[1] + 1024, p[2], p[3]});
+    return VegFile(2048, 2048, onGrid);
 }
 
 std::string Level(bool landscape)

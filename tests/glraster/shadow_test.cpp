@@ -17,7 +17,7 @@
 #include "r_vegetation.h"
 #include "r_world.h"
 #include "renderer_fixture.h"
-#include "support/lewriter.h"
+#include "vegfile.h"
 #include "worlddesc.h"
 #include <cmath>
 #include <cstdio>
@@ -314,18 +314,8 @@ TEST_F(Shadows, ModelPlantsCastUntilTheDensityDropsToNone)
 {
     // One rock of radius 120 and about 150 high at the landscape's centre; a low light, so its
     // shadow reaches beyond it to about x 500.
-    testutil::LeWriter veg;
-    veg.b = "KVEG";
-    veg.u8(1);
-    veg.i32(4);
-    veg.i32(4);
-    veg.i32(1);
-    veg.f32(2);
-    veg.f32(2);
-    veg.f32(6);
-    veg.f32(0);
     testutil::MakeDirs(Path("vegetation"));
-    testutil::WriteFile(Path("vegetation/rocks.veg"), veg.b);
+    testutil::WriteFile(Path("vegetation/rocks.veg"), VegFile(4, 4, {{2, 2, 6, 0}}));
     desc.lightOrigin[0] = -3000;
     desc.lightOrigin[2] = 1000;
     vegetation = "rocks";

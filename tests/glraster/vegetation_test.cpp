@@ -7,7 +7,7 @@
 #include "r_model.h"
 #include "r_vegetation.h"
 #include "renderer_fixture.h"
-#include "support/lewriter.h"
+#include "vegfile.h"
 #include <algorithm>
 #include <cstring>
 #include <random>
@@ -16,20 +16,9 @@ namespace {
 
 std::string Veg(const char *magic, int version, int32_t gw, int32_t gh, int32_t count, int records)
 {
-    testutil::LeWriter w;
-    w.b.assign(magic, 4);
-    w.u8(uint32_t(version));
-    w.i32(gw);
-    w.i32(gh);
-    w.i32(count);
     // at the grid's middle: the landscape's centre
-    for (int r = 0; r < records; r++) {
-        w.f32(gw / 2.0f);
-        w.f32(gh / 2.0f);
-        w.f32(1);
-        w.f32(90);
-    }
-    return w.b;
+    const std::vector<VegPlant> plants(size_t(records), VegPlant{gw / 2.0f, gh / 2.0f, 1, 90});
+    return VegFile(gw, gh, plants, count, magic, version);
 }
 
 struct Vegetation : RendererWithFiles {
