@@ -16,6 +16,7 @@
 #include "r_screenshot.h"
 #include "r_textures.h"
 #include "renderer_fixture.h"
+#include "support/lewriter.h"
 #include <GL/gl.h>
 #include <cstring>
 
@@ -46,13 +47,6 @@ struct TFile {
     size_t cut = 0; // bytes dropped from the end
 };
 
-struct Bytes {
-    std::string s;
-    void u32(uint32_t v) { for (int i = 0; i < 4; i++) s += char(v >> (8 * i)); }
-    void f32(float f) { uint32_t u; memcpy(&u, &f, 4); u32(u); }
-    void u16(uint16_t v) { s += char(v); s += char(v >> 8); }
-};
-
 // The scramble as a writer does it, kept apart from the reader's code.
 std::string Scrambled(std::string block)
 {
@@ -64,8 +58,8 @@ std::string Scrambled(std::string block)
 
 std::string MakeK2M(const TFile &f)
 {
-    Bytes h;
-    h.s.append(f.magic, 4);
+    testutil::LeWriter h;
+    h.b.append(f.magic, 4);
     h.u32(f.version);
     for (int i = 0; i < 6; i++)
         h.f32(0);
@@ -85,9 +79,9 @@ std::string MakeK2M(const TFile &f)
     h.f32(0);
     h.f32(0);
     h.f32(10);
-    std::string out = Scrambled(h.s);
+    std::string out = Scrambled(h.b);
     for (const TLod &l : f.lods) {
-        Bytes lh, vb, ib;
+        testutil::LeWriter lh, vb, ib;
         lh.u32(l.v.size());
         lh.u32(l.triangles < 0 ? l.idx.size() / 3 : (uint32_t)l.triangles);
         lh.u32(l.idx.size());
@@ -97,7 +91,7 @@ std::string MakeK2M(const TFile &f)
                 vb.f32(x);
         for (uint16_t i : l.idx)
             ib.u16(i);
-        out += Scrambled(lh.s) + Scrambled(vb.s) + Scrambled(ib.s);
+        out += Scrambled(lh.b) + Scrambled(vb.b) + Scrambled(ib.b);
     }
     out.resize(out.size() - f.cut);
     return out;
