@@ -158,6 +158,16 @@ void GL_BindTexture2D(unsigned texture)
     glBindTexture(GL_TEXTURE_2D, texture);
 }
 
+void GL_BindTexture2DOn(int unit, unsigned texture)
+{
+    // A unit GL_SetTextureUnit passes over leaves the active one in place.
+    const bool reachable = unit >= 0 && unit < GL_MAX_UNITS && GL_HasMultitexture();
+    if (glState.texture2D[reachable ? unit : glState.unit] == texture)
+        return;
+    GL_SetTextureUnit(unit);
+    GL_BindTexture2D(texture);
+}
+
 void GL_BindTextureCube(unsigned texture)
 {
     if (glState.textureCube[glState.unit] == texture)

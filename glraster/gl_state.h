@@ -38,6 +38,8 @@ void GL_State(uint32_t state);
 // 2D and cube-map bindings have their own cache per unit.
 void GL_BindTexture2D(unsigned texture);
 void GL_BindTextureCube(unsigned texture);
+// A 2D binding on a unit, which turns active only when its binding changes.
+void GL_BindTexture2DOn(int unit, unsigned texture);
 // Units 0 to 7; without multitexturing only unit 0 exists and other units are ignored.
 void GL_SetTextureUnit(int unit);
 int GL_GetTextureUnit();

@@ -191,6 +191,7 @@ static void R_DrawAttachmentPoints(const Edict *e, const re_model_t *m)
 {
     if (r_drawActors->integer < 2 || m->attachmentCount <= 0)
         return;
+    Mod_FlushModelPass();
     R_BindTexture(&r_whiteTexture);
     glPointSize(8);
     glColor3f(0, r_gammaState.overbrightScale, 0);
@@ -289,6 +290,7 @@ void R_Edict_DrawModel_Reflective(const Edict *e)
 
 void R_Edict_DrawSprite(const Edict *e)
 {
+    Mod_FlushModelPass();
     GL_State(R_ModeState(e->rendermode));
     static const float white[3] = {255, 255, 255};
     float rgb[3];
@@ -351,6 +353,7 @@ static GLUquadric *R_SphereQuadric()
 
 static void R_DebugSphereState()
 {
+    Mod_FlushModelPass();
     GL_State(0x10000000);
     R_BindTexture(&r_whiteTexture);
 }
@@ -422,6 +425,7 @@ void R_DrawEdicts(bool bloomPass, int which)
     const bool coverage = !bloomPass && glConfig.multisample && r_fsaaAlphaToCoverage->integer > 0;
     if (coverage)
         glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE_ARB);
+    Mod_BeginModelPass();
     for (int i = 0; i < r_edictCount; i++) {
         const Edict *e = r_edicts[i];
         if (!R_EdictInPass(e, which))
@@ -449,6 +453,7 @@ void R_DrawEdicts(bool bloomPass, int which)
         if (model && r_drawActors->integer > 2)
             R_DrawEdictBoundingSphere(e);
     }
+    Mod_EndModelPass();
     if (coverage)
         glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE_ARB);
 }
@@ -460,6 +465,7 @@ void R_RenderEdictsToDepthBuffer()
     GL_State(0x100000 | 0x100);
     GL_SetTextureUnit(0);
     glDisable(GL_TEXTURE_2D);
+    Mod_BeginModelPass();
     for (int i = 0; i < r_edictCount; i++) {
         const Edict *e = r_edicts[i];
         if (!e)
@@ -469,6 +475,7 @@ void R_RenderEdictsToDepthBuffer()
         if (e->visible && e->effects >= 0 && e->modeltype == 1)
             R_Edict_DrawModelToDepthBuffer(e);
     }
+    Mod_EndModelPass();
     glEnable(GL_TEXTURE_2D);
     GL_CheckError("R_RenderEdictsToDepthBuffer");
 }

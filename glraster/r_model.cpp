@@ -40,6 +40,11 @@ struct modPool_t {
     int usedIndices;
     unsigned vertexBuffer, indexBuffer;
     const re_lod_t *currentLod;
+    // The model pass: whether one is on, the technique it keeps set up (null: none) and the
+    // first vertex the kept technique's arrays point at (-1: not pointed yet).
+    bool inPass;
+    const struct modTechnique_t *open;
+    int arraysVertex;
 };
 static modPool_t mod;
 
@@ -264,14 +269,20 @@ static const char *Mod_Attribute(int floatOffset)
     return Mod_VertexBase() + ((size_t)mod.currentLod->firstVertex * MOD_VERTEX_FLOATS + floatOffset) * 4;
 }
 
-void Mod_DrawCurrentLOD()
+// The current LOD's elements; the arrays point at it already.
+static void Mod_DrawElements()
 {
     const re_lod_t *lod = mod.currentLod;
-    glVertexPointer(3, GL_FLOAT, K2M_VERTEX_SIZE, Mod_Attribute(V_POSITION));
     const char *indexBase = glCaps.vertexBufferObject && mod.indexBuffer ? nullptr : (const char *)mod.indices;
     glDrawElements(lod->primitive, lod->indexCount, GL_UNSIGNED_SHORT, indexBase + (size_t)lod->firstIndex * 2);
     r_frame.drawCalls++;
     r_frame.polygons += lod->triangleCount;
+}
+
+void Mod_DrawCurrentLOD()
+{
+    glVertexPointer(3, GL_FLOAT, K2M_VERTEX_SIZE, Mod_Attribute(V_POSITION));
+    Mod_DrawElements();
 }
 
 void Mod_InitPool()
@@ -311,9 +322,17 @@ modelPrograms_t r_modelPrograms;
 re_texture_t *r_glowshellTexture;
 static re_texture_t mod_glowshell;
 
-typedef void (*modTechnique_t)();
+// A technique in three steps: the setup makes the state every model it draws shares (arrays
+// and units on, combiners, programs), the draw points the arrays at the model, binds its
+// textures and draws it, the teardown puts the state back. Inside a model pass the setup stays
+// from one model to the next as long as the same technique draws them.
+struct modTechnique_t {
+    void (*setup)();
+    void (*draw)();
+    void (*teardown)();
+};
 static struct {
-    modTechnique_t bump, plain, reflect;
+    const modTechnique_t *bump, *plain, *reflect;
     bool failed;
     const re_texture_t *decal, *normalMap;
     const re_texture_t *skyCubemap;
@@ -406,23 +425,45 @@ static const float *Mod_CameraOrigin()
     return origin;
 }
 
-static void Tech_Decal()
+// Points the arrays at the current LOD: positions, normals when asked, and the coordinates of
+// units 0 and 1 (0 components: none). Inside a kept technique only a new LOD points them again.
+static void Mod_Arrays(bool normals, int components0, int offset0, int components1, int offset1)
 {
-    Mod_TexCoords(0, 2, V_ST);
-    Mod_Unit2D(0, tech.decal);
-    Mod_DrawCurrentLOD();
+    if (mod.arraysVertex == mod.currentLod->firstVertex)
+        return;
+    mod.arraysVertex = mod.currentLod->firstVertex;
+    if (normals)
+        glNormalPointer(GL_FLOAT, K2M_VERTEX_SIZE, Mod_Attribute(V_NORMAL));
+    if (components0) {
+        GL_SetTextureUnit(0);
+        glTexCoordPointer(components0, GL_FLOAT, K2M_VERTEX_SIZE, Mod_Attribute(offset0));
+    }
+    if (components1) {
+        GL_SetTextureUnit(1);
+        glTexCoordPointer(components1, GL_FLOAT, K2M_VERTEX_SIZE, Mod_Attribute(offset1));
+    }
+    glVertexPointer(3, GL_FLOAT, K2M_VERTEX_SIZE, Mod_Attribute(V_POSITION));
 }
 
-static void Tech_DecalVertexLit()
+// A unit's coordinate array and 2D texturing on, for a setup.
+static void Mod_UnitArrays(int unit)
 {
-    const re_view_t *v = Mod_View();
-    Mod_TexCoords(0, 2, V_ST);
-    Mod_Unit2D(0, tech.decal);
-    Mod_Normals(true);
-    R_BindVertexProgram2(r_modelPrograms.vpVertexLit, v->lightOrigin, v->lightAmbient);
-    Mod_DrawCurrentLOD();
-    R_UnbindVertexProgram(r_modelPrograms.vpVertexLit);
-    Mod_Normals(false);
+    GL_SetTextureUnit(unit);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnable(GL_TEXTURE_2D);
+}
+
+// A model's own texture on a unit; the unit turns active only when its binding changes.
+static void Mod_BindOn(int unit, const re_texture_t *texture)
+{
+    if (!texture)
+        texture = &r_defaultTexture;
+    if (texture->cubeMap) {
+        GL_SetTextureUnit(unit);
+        GL_BindTextureCube(R_GetTextureFrame(texture));
+    } else {
+        GL_BindTexture2DOn(unit, R_GetTextureFrame(texture));
+    }
 }
 
 static void Mod_BindLightmap(int unit)
@@ -432,32 +473,89 @@ static void Mod_BindLightmap(int unit)
     GL_BindTexture2D(r_lightmapTexture);
 }
 
-static void Tech_DecalLightmap()
+static void Tech_DecalSetup()
+{
+    Mod_UnitArrays(0);
+}
+
+static void Tech_DecalDraw()
+{
+    Mod_Arrays(false, 2, V_ST, 0, 0);
+    Mod_BindOn(0, tech.decal);
+    Mod_DrawElements();
+}
+
+static const modTechnique_t Tech_Decal = {Tech_DecalSetup, Tech_DecalDraw, nullptr};
+
+static void Tech_DecalVertexLitSetup()
 {
     const re_view_t *v = Mod_View();
-    Mod_Normals(true);
-    Mod_TexCoords(0, 2, V_ST);
+    Mod_UnitArrays(0);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    R_BindVertexProgram2(r_modelPrograms.vpVertexLit, v->lightOrigin, v->lightAmbient);
+}
+
+static void Tech_DecalVertexLitDraw()
+{
+    Mod_Arrays(true, 2, V_ST, 0, 0);
+    Mod_BindOn(0, tech.decal);
+    Mod_DrawElements();
+}
+
+static void Tech_DecalVertexLitTeardown()
+{
+    R_UnbindVertexProgram(r_modelPrograms.vpVertexLit);
+    Mod_Normals(false);
+}
+
+static const modTechnique_t Tech_DecalVertexLit = {Tech_DecalVertexLitSetup, Tech_DecalVertexLitDraw,
+                                                   Tech_DecalVertexLitTeardown};
+
+// The lightmap on unit 0 added to the light, times the decal on unit 1.
+static void Tech_DecalLightmapSetup()
+{
+    const re_view_t *v = Mod_View();
+    glEnableClientState(GL_NORMAL_ARRAY);
+    Mod_UnitArrays(0);
     Mod_BindLightmap(0);
     Mod_Combine(GL_ADD, GL_TEXTURE, GL_REPLACE, GL_PREVIOUS_ARB);
-    Mod_TexCoords(1, 2, V_ST);
-    Mod_Unit2D(1, tech.decal);
+    Mod_UnitArrays(1);
     Mod_Combine(GL_MODULATE, GL_TEXTURE, GL_MODULATE, GL_TEXTURE);
     R_BindVertexProgram3(r_modelPrograms.vpVertexLitLightmap, v->lightOrigin, v->lightAmbient, tech.lightmapVector);
-    Mod_DrawCurrentLOD();
+}
+
+static void Tech_DecalLightmapDraw()
+{
+    Mod_Arrays(true, 2, V_ST, 2, V_ST);
+    Mod_BindOn(1, tech.decal);
+    Mod_DrawElements();
+}
+
+static void Tech_DecalLightmapTeardown()
+{
     R_UnbindVertexProgram(r_modelPrograms.vpVertexLitLightmap);
     Mod_UnitOff(1);
     Mod_UnitOff(0);
     Mod_Normals(false);
 }
 
+static const modTechnique_t Tech_DecalLightmap = {Tech_DecalLightmapSetup, Tech_DecalLightmapDraw,
+                                                  Tech_DecalLightmapTeardown};
+
 // Decal on unit 0, the normal map on unit 1 with the tangent (3 or 2 components) as coordinates.
-static void Mod_BumpArrays(int tangentComponents)
+static void Mod_BumpSetup()
 {
-    Mod_Normals(true);
-    Mod_TexCoords(0, 2, V_ST);
-    Mod_Unit2D(0, tech.decal);
-    Mod_TexCoords(1, tangentComponents, V_TANGENT);
-    Mod_Unit2D(1, tech.normalMap ? tech.normalMap : &r_defaultNormalTexture);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    Mod_UnitArrays(0);
+    Mod_UnitArrays(1);
+}
+
+static void Mod_BumpDraw(int tangentComponents)
+{
+    Mod_Arrays(true, 2, V_ST, tangentComponents, V_TANGENT);
+    Mod_BindOn(0, tech.decal);
+    Mod_BindOn(1, tech.normalMap ? tech.normalMap : &r_defaultNormalTexture);
+    Mod_DrawElements();
 }
 
 static void Mod_BumpArraysOff()
@@ -469,67 +567,118 @@ static void Mod_BumpArraysOff()
     Mod_Normals(false);
 }
 
-static void Mod_BumpDraw(uint32_t vp, uint32_t fp, const float *p1, const float *p2)
+static void Mod_BumpPrograms(uint32_t vp, uint32_t fp, const float *p1, const float *p2)
 {
     const re_view_t *v = Mod_View();
     R_BindVertexProgram3(vp, v->lightOrigin, p1, p2);
     R_BindFragmentProgram(fp, v->lightAmbient, nullptr);
-    Mod_DrawCurrentLOD();
+}
+
+static void Mod_BumpTeardown(uint32_t vp, uint32_t fp)
+{
     R_UnbindFragmentProgram(fp);
     R_UnbindVertexProgram(vp);
-}
-
-static void TechHigh_BumpDiffuse()
-{
-    Mod_BumpArrays(3);
-    Mod_BumpDraw(r_modelPrograms.vpBumpDiffuse, r_modelPrograms.fpBumpDiffuse, nullptr, nullptr);
     Mod_BumpArraysOff();
 }
 
-static void TechHigh_BumpDiffuseLightmap()
+static void Mod_HighBumpDraw() { Mod_BumpDraw(3); }
+static void Mod_MediumBumpDraw() { Mod_BumpDraw(2); }
+
+static void TechHigh_BumpDiffuseSetup()
 {
-    Mod_BumpArrays(3);
+    Mod_BumpSetup();
+    Mod_BumpPrograms(r_modelPrograms.vpBumpDiffuse, r_modelPrograms.fpBumpDiffuse, nullptr, nullptr);
+}
+
+static void Mod_BumpDiffuseTeardown()
+{
+    Mod_BumpTeardown(r_modelPrograms.vpBumpDiffuse, r_modelPrograms.fpBumpDiffuse);
+}
+
+static const modTechnique_t TechHigh_BumpDiffuse = {TechHigh_BumpDiffuseSetup, Mod_HighBumpDraw,
+                                                    Mod_BumpDiffuseTeardown};
+
+static void TechHigh_BumpDiffuseLightmapSetup()
+{
+    Mod_BumpSetup();
     Mod_BindLightmap(2);
-    Mod_BumpDraw(r_modelPrograms.vpBumpDiffuseLightmap, r_modelPrograms.fpBumpDiffuseLightmap,
-                 tech.lightmapVector, nullptr);
-    Mod_BumpArraysOff();
+    Mod_BumpPrograms(r_modelPrograms.vpBumpDiffuseLightmap, r_modelPrograms.fpBumpDiffuseLightmap,
+                     tech.lightmapVector, nullptr);
 }
 
-static void TechHigh_BumpDiffuseSpecular()
+static void TechHigh_BumpDiffuseLightmapTeardown()
 {
-    Mod_BumpArrays(3);
-    Mod_BumpDraw(r_modelPrograms.vpBumpDiffuseSpecular, r_modelPrograms.fpBumpDiffuseSpecular,
-                 Mod_CameraOrigin(), nullptr);
-    Mod_BumpArraysOff();
+    Mod_BumpTeardown(r_modelPrograms.vpBumpDiffuseLightmap, r_modelPrograms.fpBumpDiffuseLightmap);
 }
 
-static void TechHigh_BumpDiffuseSpecularLightmap()
-{
-    Mod_BumpArrays(3);
-    Mod_BindLightmap(2);
-    Mod_BumpDraw(r_modelPrograms.vpBumpDiffuseSpecularLightmap, r_modelPrograms.fpBumpDiffuseSpecularLightmap,
-                 Mod_CameraOrigin(), tech.lightmapVector);
-    Mod_BumpArraysOff();
-}
+static const modTechnique_t TechHigh_BumpDiffuseLightmap = {TechHigh_BumpDiffuseLightmapSetup, Mod_HighBumpDraw,
+                                                            TechHigh_BumpDiffuseLightmapTeardown};
 
-static void Mod_MediumBump(bool specular)
+static void TechHigh_BumpDiffuseSpecularSetup()
 {
-    Mod_BumpArrays(2);
-    Mod_UnitCube(2, gl_normalizationCubemap);
-    if (specular) {
-        Mod_UnitCube(3, gl_normalizationCubemap);
-        Mod_BumpDraw(r_modelPrograms.vpBumpDiffuseSpecular, r_modelPrograms.fpBumpDiffuseSpecular,
+    Mod_BumpSetup();
+    Mod_BumpPrograms(r_modelPrograms.vpBumpDiffuseSpecular, r_modelPrograms.fpBumpDiffuseSpecular,
                      Mod_CameraOrigin(), nullptr);
-    } else {
-        Mod_BumpDraw(r_modelPrograms.vpBumpDiffuse, r_modelPrograms.fpBumpDiffuse, nullptr, nullptr);
-    }
-    Mod_BumpArraysOff();
 }
 
-static void TechMedium_BumpDiffuse() { Mod_MediumBump(false); }
-static void TechMedium_BumpDiffuseSpecular() { Mod_MediumBump(true); }
+static void Mod_BumpDiffuseSpecularTeardown()
+{
+    Mod_BumpTeardown(r_modelPrograms.vpBumpDiffuseSpecular, r_modelPrograms.fpBumpDiffuseSpecular);
+}
 
-// The lightmap pass, then the bump pass added on top.
+static const modTechnique_t TechHigh_BumpDiffuseSpecular = {TechHigh_BumpDiffuseSpecularSetup, Mod_HighBumpDraw,
+                                                            Mod_BumpDiffuseSpecularTeardown};
+
+static void TechHigh_BumpDiffuseSpecularLightmapSetup()
+{
+    Mod_BumpSetup();
+    Mod_BindLightmap(2);
+    Mod_BumpPrograms(r_modelPrograms.vpBumpDiffuseSpecularLightmap, r_modelPrograms.fpBumpDiffuseSpecularLightmap,
+                     Mod_CameraOrigin(), tech.lightmapVector);
+}
+
+static void TechHigh_BumpDiffuseSpecularLightmapTeardown()
+{
+    Mod_BumpTeardown(r_modelPrograms.vpBumpDiffuseSpecularLightmap, r_modelPrograms.fpBumpDiffuseSpecularLightmap);
+}
+
+static const modTechnique_t TechHigh_BumpDiffuseSpecularLightmap = {
+    TechHigh_BumpDiffuseSpecularLightmapSetup, Mod_HighBumpDraw, TechHigh_BumpDiffuseSpecularLightmapTeardown};
+
+// The medium class normalises its vectors through the cube map on units 2 (and 3).
+static void TechMedium_BumpDiffuseSetup()
+{
+    Mod_BumpSetup();
+    Mod_UnitCube(2, gl_normalizationCubemap);
+    Mod_BumpPrograms(r_modelPrograms.vpBumpDiffuse, r_modelPrograms.fpBumpDiffuse, nullptr, nullptr);
+}
+
+static const modTechnique_t TechMedium_BumpDiffuse = {TechMedium_BumpDiffuseSetup, Mod_MediumBumpDraw,
+                                                      Mod_BumpDiffuseTeardown};
+
+static void TechMedium_BumpDiffuseSpecularSetup()
+{
+    Mod_BumpSetup();
+    Mod_UnitCube(2, gl_normalizationCubemap);
+    Mod_UnitCube(3, gl_normalizationCubemap);
+    Mod_BumpPrograms(r_modelPrograms.vpBumpDiffuseSpecular, r_modelPrograms.fpBumpDiffuseSpecular,
+                     Mod_CameraOrigin(), nullptr);
+}
+
+static const modTechnique_t TechMedium_BumpDiffuseSpecular = {TechMedium_BumpDiffuseSpecularSetup,
+                                                              Mod_MediumBumpDraw, Mod_BumpDiffuseSpecularTeardown};
+
+// A technique's three steps at once, for the two-pass techniques that draw it inside.
+static void Mod_RunWhole(const modTechnique_t &t)
+{
+    mod.arraysVertex = -1;
+    t.setup();
+    t.draw();
+    t.teardown();
+}
+
+// The lightmap pass, then the bump pass added on top. Two passes with render states of their
+// own: the whole technique runs for each model.
 static void Mod_MediumLightmapPass()
 {
     GL_State((GL_GetState() & 0xFF) | 0x100 | 0x20000);
@@ -549,23 +698,28 @@ static void Mod_MediumLightmapPass()
     GL_State(0x10000000 | 0x22);
 }
 
-static void TechMedium_BumpDiffuseLightmap()
+static void TechMedium_BumpDiffuseLightmapDraw()
 {
     const uint32_t state = GL_GetState();
     Mod_MediumLightmapPass();
-    Mod_MediumBump(false);
+    Mod_RunWhole(TechMedium_BumpDiffuse);
     GL_State(state);
 }
 
-static void TechMedium_BumpDiffuseSpecularLightmap()
+static const modTechnique_t TechMedium_BumpDiffuseLightmap = {nullptr, TechMedium_BumpDiffuseLightmapDraw, nullptr};
+
+static void TechMedium_BumpDiffuseSpecularLightmapDraw()
 {
     const uint32_t state = GL_GetState();
     Mod_MediumLightmapPass();
-    Mod_MediumBump(true);
+    Mod_RunWhole(TechMedium_BumpDiffuseSpecular);
     GL_State(state);
 }
 
-static void Tech_ReflectSimple()
+static const modTechnique_t TechMedium_BumpDiffuseSpecularLightmap = {
+    nullptr, TechMedium_BumpDiffuseSpecularLightmapDraw, nullptr};
+
+static void Tech_ReflectSimpleDraw()
 {
     if (tech.normalMap) {
         Mod_TexCoords(1, 2, V_ST);
@@ -587,6 +741,8 @@ static void Tech_ReflectSimple()
     Mod_Normals(false);
 }
 
+static const modTechnique_t Tech_ReflectSimple = {nullptr, Tech_ReflectSimpleDraw, nullptr};
+
 static void Mod_ReflectPerPixel(int cubeUnit)
 {
     Mod_Normals(true);
@@ -604,8 +760,77 @@ static void Mod_ReflectPerPixel(int cubeUnit)
     Mod_BumpArraysOff();
 }
 
-static void TechHigh_Reflect() { Mod_ReflectPerPixel(1); }
-static void TechMedium_Reflect() { Mod_ReflectPerPixel(3); }
+static void TechHigh_ReflectDraw() { Mod_ReflectPerPixel(1); }
+static void TechMedium_ReflectDraw() { Mod_ReflectPerPixel(3); }
+static const modTechnique_t TechHigh_Reflect = {nullptr, TechHigh_ReflectDraw, nullptr};
+static const modTechnique_t TechMedium_Reflect = {nullptr, TechMedium_ReflectDraw, nullptr};
+
+// The depth pass: positions alone.
+static void Tech_DepthSetup()
+{
+    GL_SetTextureUnit(0);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+}
+
+static void Tech_DepthDraw()
+{
+    Mod_Arrays(false, 0, 0, 0, 0);
+    Mod_DrawElements();
+}
+
+static void Tech_DepthTeardown()
+{
+    GL_SetTextureUnit(0);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+}
+
+static const modTechnique_t Tech_Depth = {Tech_DepthSetup, Tech_DepthDraw, Tech_DepthTeardown};
+
+// Tears down the technique a model pass keeps set up.
+static void Mod_CloseTechnique()
+{
+    const modTechnique_t *t = mod.open;
+    mod.open = nullptr;
+    if (t && t->teardown)
+        t->teardown();
+}
+
+// Draws the current LOD with a technique. Kept (inside a model pass), it stays set up for the
+// next model the same technique draws; else it is torn down at once.
+static void Mod_RunTechnique(const modTechnique_t *t, bool keep)
+{
+    if (mod.open != t) {
+        Mod_CloseTechnique();
+        mod.arraysVertex = -1;
+        if (t->setup)
+            t->setup();
+    }
+    t->draw();
+    if (keep) {
+        mod.open = t;
+    } else {
+        mod.open = nullptr;
+        if (t->teardown)
+            t->teardown();
+    }
+}
+
+void Mod_BeginModelPass()
+{
+    Mod_CloseTechnique();
+    mod.inPass = true;
+}
+
+void Mod_FlushModelPass()
+{
+    Mod_CloseTechnique();
+}
+
+void Mod_EndModelPass()
+{
+    Mod_CloseTechnique();
+    mod.inPass = false;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Choosing the techniques
@@ -621,57 +846,58 @@ static const char *const highNames[] = {"None", "HighEnd_Render_BumpDiffuse", "H
 
 void R_ClearModelTechnique()
 {
+    Mod_CloseTechnique();
     tech.bump = tech.plain = tech.reflect = nullptr;
     tech.failed = false;
 }
 
 // The low technique (index into lowNames) and its function, or the failed flag.
-static int Mod_ChooseLow(modTechnique_t *out)
+static int Mod_ChooseLow(const modTechnique_t **out)
 {
     *out = nullptr;
     if (glCaps.vertexProgram && r_modelLighting->integer > 0) {
         if (Mod_LightmapUsable() && glCaps.textureUnits >= 2) {
             if (r_modelPrograms.vpVertexLitLightmap)
-                *out = Tech_DecalLightmap;
+                *out = &Tech_DecalLightmap;
             else
                 tech.failed = true;
             return 3;
         }
         if (r_modelPrograms.vpVertexLit)
-            *out = Tech_DecalVertexLit;
+            *out = &Tech_DecalVertexLit;
         else
             tech.failed = true;
         return 2;
     }
-    *out = Tech_Decal;
+    *out = &Tech_Decal;
     return 1;
 }
 
-static int Mod_ChooseBump(bool high, modTechnique_t *out)
+static int Mod_ChooseBump(bool high, const modTechnique_t **out)
 {
     const modelPrograms_t &p = r_modelPrograms;
     const bool lightmap = Mod_LightmapUsable();
     const int choice = r_modelLighting->integer < 3 ? (lightmap ? 2 : 1) : (lightmap ? 4 : 3);
     bool have = false;
-    modTechnique_t fn = nullptr;
+    const modTechnique_t *fn = nullptr;
     switch (choice) {
     case 1:
         have = p.vpBumpDiffuse && p.fpBumpDiffuse;
-        fn = high ? TechHigh_BumpDiffuse : TechMedium_BumpDiffuse;
+        fn = high ? &TechHigh_BumpDiffuse : &TechMedium_BumpDiffuse;
         break;
     case 2:
         have = high ? p.vpBumpDiffuseLightmap && p.fpBumpDiffuseLightmap
                     : p.vpBumpDiffuse && p.fpBumpDiffuse && p.vpLightmap;
-        fn = high ? TechHigh_BumpDiffuseLightmap : TechMedium_BumpDiffuseLightmap;
+        fn = high ? &TechHigh_BumpDiffuseLightmap : &TechMedium_BumpDiffuseLightmap;
         break;
     case 3:
         have = p.vpBumpDiffuseSpecular && p.fpBumpDiffuseSpecular;
-        fn = high ? TechHigh_BumpDiffuseSpecular : TechMedium_BumpDiffuseSpecular;
+        fn = high ? &TechHigh_BumpDiffuseSpecular : &TechMedium_BumpDiffuseSpecular;
         break;
     default:
         have = high ? p.vpBumpDiffuseSpecularLightmap && p.fpBumpDiffuseSpecularLightmap
                     : p.vpBumpDiffuseSpecular && p.fpBumpDiffuseSpecular && p.vpLightmap;
-        fn = high ? TechHigh_BumpDiffuseSpecularLightmap : TechMedium_BumpDiffuseSpecularLightmap;
+        fn = high ? &TechHigh_BumpDiffuseSpecularLightmap : &TechMedium_BumpDiffuseSpecularLightmap;
         break;
     }
     *out = have ? fn : nullptr;
@@ -691,13 +917,13 @@ void R_SelectModelTechnique()
     const bool sky = tech.skyCubemap != nullptr;
     if (r_hwClass <= HWCLASS_LOW || r_reflections->integer < 2) {
         if (glCaps.vertexProgram && glCaps.cubeMap && sky && p.vpReflectSimple)
-            tech.reflect = Tech_ReflectSimple;
+            tech.reflect = &Tech_ReflectSimple;
     } else if (r_hwClass == HWCLASS_MEDIUM) {
         if (sky && p.vpReflect && p.fpReflect)
-            tech.reflect = TechMedium_Reflect;
+            tech.reflect = &TechMedium_Reflect;
     } else if (r_hwClass == HWCLASS_HIGH) {
         if (sky && p.vpReflect && p.fpReflect)
-            tech.reflect = TechHigh_Reflect;
+            tech.reflect = &TechHigh_Reflect;
     }
 
     const char *name;
@@ -839,8 +1065,10 @@ static void Mod_DrawLit(const float placement[16], const re_model_t *model, cons
         return;
     tech.decal = texture ? texture : &r_defaultTexture;
     tech.normalMap = normalMap;
+    // The overlays draw with states of their own: the technique goes first.
+    const bool overlays = r_showtris->integer || r_showTBN->integer;
     Mod_Begin(l, placement, true);
-    (normalMap ? tech.bump : tech.plain)();
+    Mod_RunTechnique(normalMap ? tech.bump : tech.plain, mod.inPass && !overlays);
     Mod_DrawOverlays();
     Mod_End(tag);
 }
@@ -869,9 +1097,10 @@ void Mod_DrawModelFullbright(const float matrix[16], const float *scale, const r
         return;
     float placement[16];
     Mod_Placement(matrix, scale, placement);
+    Mod_CloseTechnique();
     tech.decal = texture ? texture : &r_defaultTexture;
     Mod_Begin(l, placement, false);
-    Tech_Decal();
+    Mod_RunTechnique(&Tech_Decal, false);
     Mod_DrawOverlays();
     Mod_End("Mod_DrawModelFullbright");
 }
@@ -884,6 +1113,7 @@ void Mod_DrawModel_GlowShell(const float matrix[16], const float *scale, const r
         return;
     float placement[16];
     Mod_Placement(matrix, scale, placement);
+    Mod_CloseTechnique();
     Mod_Begin(l, placement, false);
     GL_SetTextureUnit(0);
     glMatrixMode(GL_TEXTURE);
@@ -892,7 +1122,7 @@ void Mod_DrawModel_GlowShell(const float matrix[16], const float *scale, const r
     glMatrixMode(GL_MODELVIEW);
     glEnable(GL_POLYGON_OFFSET_FILL);
     tech.decal = shell ? shell : &r_defaultTexture;
-    Tech_Decal();
+    Mod_RunTechnique(&Tech_Decal, false);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glMatrixMode(GL_TEXTURE);
     glPopMatrix();
@@ -908,9 +1138,10 @@ void Mod_DrawModel_Reflection(const float matrix[16], const float *scale, const 
         return;
     float placement[16];
     Mod_Placement(matrix, scale, placement);
+    Mod_CloseTechnique();
     tech.normalMap = normalMap;
     Mod_Begin(l, placement, true);
-    tech.reflect();
+    Mod_RunTechnique(tech.reflect, false);
     Mod_End("Mod_DrawModel_Reflection");
 }
 
@@ -922,10 +1153,7 @@ void Mod_DrawModelToDepthBuffer(const float matrix[16], const float *scale, cons
     float placement[16];
     Mod_Placement(matrix, scale, placement);
     Mod_Begin(l, placement, false);
-    GL_SetTextureUnit(0);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    Mod_DrawCurrentLOD();
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    Mod_RunTechnique(&Tech_Depth, mod.inPass);
     Mod_End("Mod_DrawModelToDepthBuffer");
 }
 
@@ -936,6 +1164,7 @@ static void Mod_DrawShadow(const float placement[16], const re_model_t *model, c
     const re_lod_t *l = Mod_LastLOD(model);
     if (!l)
         return;
+    Mod_CloseTechnique();
     Mod_Begin(l, placement, false);
     Mod_TexCoords(0, 2, V_ST);
     if (texture)
@@ -968,6 +1197,7 @@ void Mod_DrawModelShadowReceiver(const float matrix[16], const float *scale, con
         return;
     float placement[16];
     Mod_Placement(matrix, scale, placement);
+    Mod_CloseTechnique();
     Mod_Begin(l, placement, false);
     const int units = r_shadows->integer > 1 && glCaps.textureUnits >= 2 ? 2 : 1;
     for (int u = 0; u < units; u++) {

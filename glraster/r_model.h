@@ -85,6 +85,14 @@ bool Mod_TechniquesReady();
 int Mod_ChooseLOD(const re_model_t *model, int lod);
 // Issues the current LOD; the caller set the other arrays and the matrices.
 void Mod_DrawCurrentLOD();
+// A model pass: from Mod_BeginModelPass to Mod_EndModelPass the lit and depth draws keep their
+// technique set up from one model to the next, so a run of models drawn the same way sets its
+// state once. Between the draws only colours, render states (GL_State), face culling and the
+// model entries themselves may change OpenGL state; anything else drawn inside the pass calls
+// Mod_FlushModelPass first. The r_showtris and r_showTBN overlays keep nothing.
+void Mod_BeginModelPass();
+void Mod_FlushModelPass();
+void Mod_EndModelPass();
 
 // The draw entries, drawn at once (not queued). "matrix" is column-major model to world;
 // "scale" (three floats or null) applies after it; lod 0 is the most detailed.

@@ -283,6 +283,7 @@ void R_RenderVegetation()
     const float *diffuse = rb.ExecutingView()->lightDiffuse;
     if (veg_batch)
         veg_batch->Reset();
+    Mod_BeginModelPass();
     for (int i = 0; i < veg_visibleCount; i++) {
         const re_plant_t *p = veg_visible[i];
         if (p->kind == PLANT_GRASS) {
@@ -300,6 +301,7 @@ void R_RenderVegetation()
         Mod_DrawModel(p->origin, p->yaw, p->scale, p->model, p->texture, p->texture2, p->lod);
         GL_CheckError("RenderVegetationModel");
     }
+    Mod_EndModelPass();
     if (veg_batch) {
         veg_batch->Upload();
         veg_batch->Render(BATCH_PASS_MAIN);

@@ -831,4 +831,120 @@ TEST_F(Techniques, ALitCrateReadsBackOnHighAndMedium)
     }
 }
 
+// Models drawn in one pass share their technique's set-up: each must still come out as it does
+// drawn alone. The crates stand apart on the screen, so every pixel of the frame with all of
+// them is the pixel of the frame with the one crate that covers it. Near and far ones take
+// different LODs, textures and normal maps change along the list, and a translucent one draws
+// in the blended pass; each class and lighting, with and without a lightmap.
+TEST_F(Techniques, AModelPassDrawsEveryModelAsItsOwnDrawDoes)
+{
+    for (const char *hardwareClass : {"high", "medium", "low"}) {
+        SCOPED_TRACE(hardwareClass);
+        Start(hardwareClass);
+        host.Find("r_bloom")->record.integer = 0;
+        host.Find("r_himodels")->record.integer = 1;
+        host.Find("r_actorLodDist")->record.value = 300;
+        Copy("models/rock.k2m");
+        Copy("textures/models/rock.k2t");
+        RE_BeginRegistration(false);
+        const int16_t model = RE_RegisterModel("crate");
+        const int16_t texture = RegisterTexture("models/crate", 1);
+        const int16_t normals = RegisterTexture("models/crate_n", 1);
+        // The rock's LODs differ (the crate's are alike): the arrays must follow a change.
+        const int16_t rock = RE_RegisterModel("rock");
+        const int16_t rockTexture = RegisterTexture("models/rock", 1);
+        RE_EndRegistration();
+        ASSERT_EQ(R_GetModelByHandle(model)->lodCount, 2) << host.console;
+        ASSERT_EQ(R_GetModelByHandle(rock)->lodCount, 2) << host.console;
+        GLuint lightmap;
+        glGenTextures(1, &lightmap);
+        glBindTexture(GL_TEXTURE_2D, lightmap);
+        const uint8_t texels[16] = {255, 40, 40, 255, 40, 255, 40, 255, 40, 40, 255, 255, 200, 200, 200, 255};
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        GL_ResetStateCache();
+        const float lightmapVector[4] = {0.01f, 0.013f, 0, 0};
+        Mod_SetLightmapVector(lightmapVector);
+
+        // Two rows of four, the far row beyond r_actorLodDist; the camera looks along +x.
+        enum { COUNT = 8 };
+        Edict crates[COUNT] = {};
+        for (int i = 0; i < COUNT; i++) {
+            Edict &c = crates[i];
+            const bool far = i >= COUNT / 2;
+            c.modeltype = 1;
+            // Runs of one technique that change model, texture or LOD inside them: 1-2 bump,
+            // 3-4 and 6-7 plain.
+            const bool isRock = i == 3 || i == 4 || i == 7;
+            c.model_handle = (uint16_t)(isRock ? rock : model);
+            c.texture_handle = i == 2 || i == 6 ? EDICT_HANDLE_NONE : (uint16_t)(isRock ? rockTexture : texture);
+            c.normalmap_handle = i == 1 || i == 2 ? (uint16_t)normals : EDICT_HANDLE_NONE;
+            c.uniform_scale = 1;
+            c.render_scale[0] = c.render_scale[1] = c.render_scale[2] = 1;
+            const float origin[3] = {far ? 420.0f : 200.0f, ((i % 4) - 1.5f) * (far ? 150.0f : 70.0f),
+                                     far ? 40.0f : -30.0f};
+            memcpy(c.render_origin, origin, sizeof(origin));
+            c.angles[1] = 25.0f * i;
+            c.view_distance = origin[0];
+            if (i == 5) {
+                c.rendermode = 2;
+                c.renderamt = 160;
+            }
+        }
+        const float eye[3] = {0, 0, 0}, look[3] = {0, 0, 0};
+        RE_SetCamera(eye, look);
+        auto frame = [&](Edict **list, int n) {
+            RE_SetEdictList(list, n);
+            RE_BeginFrame(16, 0, false);
+            RE_DrawWorld();
+            RE_EndFrame(false);
+            std::vector<uint8_t> px(160 * 120 * 3);
+            EXPECT_TRUE(RE_ReadScreen(160, 120, px.data(), false));
+            return px;
+        };
+        for (int lighting = 0; lighting <= 3; lighting++) {
+            for (bool withLightmap : {false, true}) {
+                SCOPED_TRACE("r_modelLighting " + std::to_string(lighting) + (withLightmap ? ", lightmap" : ""));
+                host.Find("r_modelLighting")->record.integer = lighting;
+                host.Find("r_lightmap")->record.integer = 1;
+                r_lightmapTexture = withLightmap ? lightmap : 0;
+                R_SelectModelTechnique();
+                ASSERT_TRUE(Mod_TechniquesReady()) << host.console;
+                Edict *all[COUNT];
+                for (int i = 0; i < COUNT; i++)
+                    all[i] = &crates[i];
+                const std::vector<uint8_t> together = frame(all, COUNT);
+                const std::vector<uint8_t> empty = frame(nullptr, 0);
+                std::vector<uint8_t> alone = empty;
+                int covered = 0;
+                for (int i = 0; i < COUNT; i++) {
+                    Edict *one[] = {&crates[i]};
+                    const std::vector<uint8_t> px = frame(one, 1);
+                    int own = 0;
+                    for (size_t k = 0; k < px.size(); k += 3) {
+                        if (memcmp(&px[k], &empty[k], 3) == 0)
+                            continue;
+                        ASSERT_EQ(memcmp(&alone[k], &empty[k], 3), 0) << "crates " << i << " overlap";
+                        memcpy(&alone[k], &px[k], 3);
+                        own++;
+                    }
+                    EXPECT_GT(own, 20) << "crate " << i << " is not on the screen";
+                    EXPECT_EQ(crates[i].lod, i >= COUNT / 2 ? 1 : 0);
+                    covered += own;
+                }
+                size_t differing = 0;
+                for (size_t k = 0; k < together.size(); k++)
+                    differing += together[k] != alone[k];
+                EXPECT_EQ(differing, 0u) << "of " << covered << " pixels covered";
+            }
+        }
+        r_lightmapTexture = 0;
+        glDeleteTextures(1, &lightmap);
+        RE_SetEdictList(nullptr, 0);
+        RE_FreeLevel();
+        Stop();
+    }
+}
+
 } // namespace
