@@ -140,18 +140,14 @@ void cListBox::setItemMarkedByText(const char *text, bool marked)
         item->marked = marked;
 }
 
-void cListBox::drawBackground()
+void cListBox::drawVisibleItems(void (cListBox::*drawItem)(ListItem *item, int x, int top, float alpha), float alpha)
 {
-    float a = getAbsoluteAlpha();
-    if (a < KG_ALPHA_EPSILON)
-        return;
-    cPanel::drawBackground();
     int c = m_cornerStyle, x = getAbsoluteX(), y = getAbsoluteY();
     if (kgui_host.RE_SetScissor)
         kgui_host.RE_SetScissor(x + c, y + c, m_width - 2 * c, m_height - 2 * c);
     int top = firstTop();
     for (auto *n = m_items.nodeAt(firstVisible()); n; n = n->next) {
-        drawItemBackground(n->value, x, top, a);
+        (this->*drawItem)(n->value, x, top, alpha);
         top = (int)(top + m_itemHeight);
         if (top > y + m_height)
             break;
@@ -160,23 +156,21 @@ void cListBox::drawBackground()
         kgui_host.RE_SetScissor(0, 0, 0, 0);
 }
 
+void cListBox::drawBackground()
+{
+    float a = getAbsoluteAlpha();
+    if (a < KG_ALPHA_EPSILON)
+        return;
+    cPanel::drawBackground();
+    drawVisibleItems(&cListBox::drawItemBackground, a);
+}
+
 void cListBox::drawForeground()
 {
     float a = getAbsoluteAlpha();
     if (a < KG_ALPHA_EPSILON)
         return;
-    int c = m_cornerStyle, x = getAbsoluteX(), y = getAbsoluteY();
-    if (kgui_host.RE_SetScissor)
-        kgui_host.RE_SetScissor(x + c, y + c, m_width - 2 * c, m_height - 2 * c);
-    int top = firstTop();
-    for (auto *n = m_items.nodeAt(firstVisible()); n; n = n->next) {
-        drawItemForeground(n->value, x, top, a);
-        top = (int)(top + m_itemHeight);
-        if (top > y + m_height)
-            break;
-    }
-    if (kgui_host.RE_SetScissor)
-        kgui_host.RE_SetScissor(0, 0, 0, 0);
+    drawVisibleItems(&cListBox::drawItemForeground, a);
     cPanel::drawForeground();
 }
 

@@ -83,6 +83,8 @@ protected:
     ListItem *itemAt(int position);
     int firstVisible();
     int firstTop();
+    // The items in view, clipped to the box inside its corners, through one of the two passes.
+    void drawVisibleItems(void (cListBox::*drawItem)(ListItem *item, int x, int top, float alpha), float alpha);
     float largestOffset();
     void setBarPosition();
     int inset() const { return m_cornerStyle; }
