@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 re_lightmap_t r_lightmapState;
 unsigned r_lightmapTexture;
@@ -105,13 +106,17 @@ void R_PutLightIntoLightmap(const re_light_t *light, uint8_t *pixels)
     const float ryf = light->radius / (2 * r_world.halfY) * (float)h;
     const int rx = rxf < (float)w ? (int)rxf : w, ry = ryf < (float)h ? (int)ryf : h;
     const uint8_t colour[3] = {light->r, light->g, light->b};
+    // A texel's world x depends on its column alone: worked out once a column, not once a texel.
+    const int i0 = px - rx < 0 ? 0 : px - rx, i1 = px + rx > w ? w : px + rx;
+    std::vector<float> columnX(i1 > i0 ? (size_t)(i1 - i0) : 0);
+    for (int i = i0; i < i1; i++)
+        columnX[(size_t)(i - i0)] = ((float)i / R_Span(w) - 0.5f) / sx;
     for (int j = py - ry; j < py + ry; j++) {
         if (j < 0 || j >= h)
             continue;
-        for (int i = px - rx; i < px + rx; i++) {
-            if (i < 0 || i >= w)
-                continue;
-            float p[3] = {((float)i / R_Span(w) - 0.5f) / sx, ((float)j / R_Span(h) - 0.5f) / sy, 0};
+        const float rowY = ((float)j / R_Span(h) - 0.5f) / sy;
+        for (int i = i0; i < i1; i++) {
+            float p[3] = {columnX[(size_t)(i - i0)], rowY, 0};
             float dx = p[0] - light->x, dy = p[1] - light->y;
             // The corners of the square lie beyond the radius on the plane alone, and the height
             // only adds to the distance: they get nothing, without the terrain look-up.
@@ -151,16 +156,20 @@ void R_PutHeightmapIntoLightmap()
     }
     const float low = r_world.lowestHeight, range = r_world.highestHeight - r_world.lowestHeight;
     const float water = r_world.highestWater, depth = r_world.waterDepthRange;
-    for (size_t p = 0; p < count; p++) {
-        float height = low + (float)map[p] / 255.0f * range;
+    // The depth byte is a function of the height byte alone: 256 of them, not one a texel.
+    uint8_t depthOf[256];
+    for (int v = 0; v < 256; v++) {
+        float height = low + (float)v / 255.0f * range;
         float a;
         if (depth == 0.0f)
             a = 0; // the water lies at the lowest terrain: nothing is under it
         else
             a = (water - height) / depth * 255.0f;
         a = a < 0 ? 0 : a > 255 ? 255 : a;
-        lm.pixels[p * 4 + 3] = (uint8_t)a;
+        depthOf[v] = (uint8_t)a;
     }
+    for (size_t p = 0; p < count; p++)
+        lm.pixels[p * 4 + 3] = depthOf[map[p]];
     ri.Mem_Free(map);
 }
 
