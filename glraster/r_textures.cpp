@@ -15,6 +15,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -226,11 +227,11 @@ static inline bool R_SamePixel(const uint8_t *a, const uint8_t *b, int bpp)
     return memcmp(a, b, (size_t)bpp) == 0;
 }
 
-int R_RLEPack(int bytesPerPixel, int pixelCount, uint8_t *data)
+// Packs pixelCount pixels of px into data, which holds at least R_RLEPackBound bytes and does
+// not overlap px.
+static int R_RLEPackInto(int bytesPerPixel, int pixelCount, const uint8_t *px, uint8_t *data)
 {
     const int bpp = bytesPerPixel;
-    std::vector<uint8_t> copy(data, data + (size_t)pixelCount * (size_t)bpp);
-    const uint8_t *px = copy.data();
     // A run of two one-byte pixels saves nothing, and splitting a literal packet for it would
     // cost a header byte: such runs stay literal, which keeps the output within the bound.
     const int minRun = bpp == 1 ? 3 : 2;
@@ -270,6 +271,12 @@ int R_RLEPack(int bytesPerPixel, int pixelCount, uint8_t *data)
     if (literalHeader >= 0)
         data[literalHeader] = (uint8_t)(literalCount - 1);
     return out;
+}
+
+int R_RLEPack(int bytesPerPixel, int pixelCount, uint8_t *data)
+{
+    std::vector<uint8_t> copy(data, data + (size_t)pixelCount * (size_t)bytesPerPixel);
+    return R_RLEPackInto(bytesPerPixel, pixelCount, copy.data(), data);
 }
 
 void R_MeasureDigitGlyphs(const uint8_t *pixels, int width, int height, int bytesPerPixel, int *glyphWidth,
@@ -756,15 +763,16 @@ void R_WriteLightmap(const char *name, int width, int height, const uint8_t *rgb
 {
     char path[TEX_MAX_PATH + 1];
     snprintf(path, sizeof(path), "textures/%s.k2t", name);
-    FsFile *f = FS_OpenFile(path, FS_MODE_WRITE_BINARY);
+    const int count = width * height;
+    // Packed straight from the pixels: no copy of them, and no clearing of a buffer it fills.
+    uint8_t *packed = (uint8_t *)malloc((size_t)R_RLEPackBound(4, count));
+    FsFile *f = packed ? FS_OpenFile(path, FS_MODE_WRITE_BINARY) : nullptr;
     if (!f) {
+        free(packed);
         ri.Con_Printf("^3Cannot write texture: \"%s\"\n", path);
         return;
     }
-    const int count = width * height;
-    std::vector<uint8_t> packed((size_t)R_RLEPackBound(4, count));
-    memcpy(packed.data(), rgba, (size_t)count * 4);
-    int packedSize = R_RLEPack(4, count, packed.data());
+    int packedSize = R_RLEPackInto(4, count, rgba, packed);
 
     uint8_t header[K2T_HEADER_SIZE];
     memcpy(header, "K2TH", 4);
@@ -782,8 +790,9 @@ void R_WriteLightmap(const char *name, int width, int height, const uint8_t *rgb
     R_PutU32(record + 1, (uint32_t)packedSize);
     R_WriteScrambled(f, header, K2T_HEADER_SIZE);
     R_WriteScrambled(f, record, K2T_FRAME_RECORD_SIZE);
-    R_WriteScrambled(f, packed.data(), packedSize);
+    R_WriteScrambled(f, packed, packedSize);
     FS_CloseFile(f);
+    free(packed);
 }
 
 uint32_t R_GetTextureFrame(const re_texture_t *texture)
