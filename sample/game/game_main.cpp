@@ -23,8 +23,23 @@ static const int32_t SAVE_VERSION = 2;
 // A block bigger than this is no block of ours.
 static const int32_t SAVE_MAX_BLOCK = 16 << 20;
 
+// The classes the game's code tells apart. Each spawn function records its class's kind, so
+// the checks made for every actor every frame compare a number, not the class name.
+enum ActorKind {
+    KIND_OTHER,
+    KIND_PLAYER_START,
+    KIND_FALLER,
+    KIND_TRIGGER,
+    KIND_LAMP,
+    KIND_TIMESHIFT,
+    KIND_FIRE,
+};
+static const char *const kindNames[] = {"",           "info_player_start", "sample_faller", "sample_trigger",
+                                        "sample_lamp", "sample_timeshift",  "sample_fire"};
+
 struct ActorData {
     float spawnTime;
+    int32_t kind;
 };
 
 static void G_SetText(char **field, const char *text)
@@ -47,9 +62,11 @@ static void G_SetLook(Edict *e, const char *model, const char *texture, const ch
     G_SetText(&e->normalmap, normalmap);
 }
 
-static void G_InitActor(Edict *e)
+static void G_InitActor(Edict *e, ActorKind kind = KIND_OTHER)
 {
     gi->ED_AllocEntPrivateData(e, sizeof(ActorData));
+    if (ActorData *data = (ActorData *)e->private_data)
+        data->kind = kind;
 }
 
 static void G_SetOrigin(Edict *e, float x, float y, float z)
@@ -59,15 +76,51 @@ static void G_SetOrigin(Edict *e, float x, float y, float z)
     e->origin[2] = z;
 }
 
-static bool G_Is(const Edict *e, const char *classname)
+// An actor without the game's data (not made by a spawn function of its own) goes by its name.
+static bool G_Is(const Edict *e, ActorKind kind)
 {
-    return e && e->classname && !strcmp(e->classname, classname);
+    if (!e || !e->classname)
+        return false;
+    if (const ActorData *data = (const ActorData *)e->private_data)
+        return data->kind == kind;
+    return !strcmp(e->classname, kindNames[kind]);
+}
+
+// The lamps in index order, as a search by class name finds them: the hum of those that are on
+// is given every frame, without a search of every actor for them.
+static Edict *lamps[MAX_EDICTS];
+static int lampCount;
+
+static void G_AddLamp(Edict *e)
+{
+    int at = lampCount;
+    for (int i = 0; i < lampCount; i++) {
+        if (lamps[i] == e)
+            return;
+        if (at == lampCount && lamps[i]->index > e->index)
+            at = i;
+    }
+    if (lampCount >= MAX_EDICTS)
+        return;
+    memmove(lamps + at + 1, lamps + at, sizeof(lamps[0]) * (size_t)(lampCount - at));
+    lamps[at] = e;
+    lampCount++;
+}
+
+static void G_ForgetLamp(Edict *e)
+{
+    for (int i = 0; i < lampCount; i++)
+        if (lamps[i] == e) {
+            memmove(lamps + i, lamps + i + 1, sizeof(lamps[0]) * (size_t)(lampCount - i - 1));
+            lampCount--;
+            return;
+        }
 }
 
 GAME_EXPORT void info_player_start(Edict **self)
 {
     Edict *e = *self;
-    G_InitActor(e);
+    G_InitActor(e, KIND_PLAYER_START);
     e->solid = 0;
     e->movetype = 0;
     G_SetOrigin(e, 0, -300, 100);
@@ -115,7 +168,7 @@ GAME_EXPORT void sample_ground(Edict **self)
 GAME_EXPORT void sample_faller(Edict **self)
 {
     Edict *e = *self;
-    G_InitActor(e);
+    G_InitActor(e, KIND_FALLER);
     G_SetLook(e, "rock", "models/rock", nullptr);
     e->solid = 2;
     e->movetype = 2;
@@ -130,7 +183,7 @@ GAME_EXPORT void sample_faller(Edict **self)
 GAME_EXPORT void sample_trigger(Edict **self)
 {
     Edict *e = *self;
-    G_InitActor(e);
+    G_InitActor(e, KIND_TRIGGER);
     e->solid = 1;
     e->movetype = 0;
     e->collision_radius = 24.0f;
@@ -142,7 +195,8 @@ GAME_EXPORT void sample_trigger(Edict **self)
 GAME_EXPORT void sample_lamp(Edict **self)
 {
     Edict *e = *self;
-    G_InitActor(e);
+    G_InitActor(e, KIND_LAMP);
+    G_AddLamp(e);
     G_SetText(&e->targetname, "lamp");
     G_SetLook(e, "lamppost", "models/lamppost", nullptr);
     e->solid = 0;
@@ -155,7 +209,7 @@ GAME_EXPORT void sample_lamp(Edict **self)
 GAME_EXPORT void sample_timeshift(Edict **self)
 {
     Edict *e = *self;
-    G_InitActor(e);
+    G_InitActor(e, KIND_TIMESHIFT);
     e->solid = 0;
     e->movetype = 0;
     e->rendercolor[0] = 80;
@@ -206,7 +260,7 @@ GAME_EXPORT void sample_light(Edict **self)
 GAME_EXPORT void sample_fire(Edict **self)
 {
     Edict *e = *self;
-    G_InitActor(e);
+    G_InitActor(e, KIND_FIRE);
     e->solid = 0;
     e->movetype = 0;
     G_SetOrigin(e, 180, -80, 0);
@@ -235,7 +289,7 @@ static void G_StartFire(Edict *e)
 
 static void G_Precache(Edict *e)
 {
-    if (G_Is(e, "sample_fire"))
+    if (G_Is(e, KIND_FIRE))
         G_PrecacheFire(e);
     if (e->model && gi->RE_RegisterModel)
         e->model_handle = (uint16_t)gi->RE_RegisterModel(e->model);
@@ -250,13 +304,13 @@ static void G_Precache(Edict *e)
 
 static void G_Spawn(Edict *e)
 {
-    if (G_Is(e, "sample_fire"))
+    if (G_Is(e, KIND_FIRE))
         G_StartFire(e);
     if (ActorData *data = (ActorData *)e->private_data)
         data->spawnTime = globals->time;
-    if (G_Is(e, "sample_faller"))
+    if (G_Is(e, KIND_FALLER))
         e->nextthink = globals->time + 0.25f;
-    if (G_Is(e, "info_player_start")) {
+    if (G_Is(e, KIND_PLAYER_START)) {
         const float eye[3] = {0, 0, 64};
         gi->Engine_SetView(e, eye);
     }
@@ -264,7 +318,7 @@ static void G_Spawn(Edict *e)
 
 static void G_Think(Edict *e)
 {
-    if (G_Is(e, "sample_faller")) {
+    if (G_Is(e, KIND_FALLER)) {
         // iuser2: the rest was reported.
         if (e->movetype == 0 && !e->iuser2) {
             e->iuser2 = 1;
@@ -273,7 +327,7 @@ static void G_Think(Edict *e)
         }
         if (!e->iuser2)
             e->nextthink = globals->time + 0.25f;
-    } else if (G_Is(e, "sample_lamp") && e->iuser1) {
+    } else if (G_Is(e, KIND_LAMP) && e->iuser1) {
         e->iuser1 = 0;
         gi->Con_Printf("sample_lamp switched off\n");
     }
@@ -283,12 +337,12 @@ static void G_PlayAt(Edict *e, const char *name);
 
 static void G_Touch(Edict *e, Edict *other)
 {
-    if (G_Is(e, "sample_faller") && e->movetype != 0) {
+    if (G_Is(e, KIND_FALLER) && e->movetype != 0) {
         e->movetype = 0;
         e->velocity[0] = e->velocity[1] = e->velocity[2] = 0;
         gi->Con_Printf("sample_faller %d touched %s\n", e->iuser1, other->classname ? other->classname : "");
         G_PlayAt(e, "demo/beep.wav");
-    } else if (G_Is(e, "sample_trigger") && !e->iuser1) {
+    } else if (G_Is(e, KIND_TRIGGER) && !e->iuser1) {
         e->iuser1 = 1;
         G_PlayAt(e, "demo/chime.ogg");
         gi->A_FireTargets(e->target, other, e, 1);
@@ -297,12 +351,12 @@ static void G_Touch(Edict *e, Edict *other)
 
 static void G_Use(Edict *e, Edict *activator, Edict *, int)
 {
-    if (G_Is(e, "sample_lamp")) {
+    if (G_Is(e, KIND_LAMP)) {
         e->iuser1 = 1;
         e->nextthink = globals->time + 1.0f;
         gi->Con_Printf("sample_lamp switched on by %s\n",
                        activator && activator->classname ? activator->classname : "nobody");
-    } else if (G_Is(e, "sample_timeshift")) {
+    } else if (G_Is(e, KIND_TIMESHIFT)) {
         G_TimeShift(e);
     }
 }
@@ -322,6 +376,7 @@ static void G_RemoveActor(Edict *e)
 
 static void G_EdictFreed(Edict *e)
 {
+    G_ForgetLamp(e);
     gi->ED_FreeEntPrivateData(e);
 }
 
@@ -334,6 +389,7 @@ static void G_ClearLevel()
     fallersCreated = 0;
     musicStarted = false;
     lightsCreated = 0;
+    lampCount = 0;
 }
 
 static void G_RegisterLevel()
@@ -353,9 +409,12 @@ static void G_Frame()
     }
     if (!gi->A_FindByClassName || !gi->S_AddLoopingSound)
         return;
-    for (Edict *e = gi->A_FindByClassName(nullptr, "sample_lamp"); e; e = gi->A_FindByClassName(e, "sample_lamp"))
-        if (e->iuser1)
+    // What the search skips: actors freed at the frame's end.
+    for (int i = 0; i < lampCount; i++) {
+        const Edict *e = lamps[i];
+        if (!e->free && !(e->flags & 1) && e->iuser1)
             gi->S_AddLoopingSound(e->index, 1.0f, 1.0f, 1.0f, "demo/hum.wav");
+    }
 }
 
 static void G_PlayAt(Edict *e, const char *name)
@@ -610,7 +669,7 @@ static bool G_LoadBlock(Reader &r, WorldDesc *world, void (*progress)(int))
             data->spawnTime = spawnTime;
         if (!r.ok)
             return false;
-        if (G_Is(e, "info_player_start")) {
+        if (G_Is(e, KIND_PLAYER_START)) {
             const float eye[3] = {0, 0, 64};
             gi->Engine_SetView(e, eye);
         }

@@ -574,6 +574,55 @@ TEST_F(ActorTest, CreatesActorsThroughTheGameLibrary)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't init gone_class\n");
 }
 
+// The game's frame gives the hum of every lamp that is on, in index order, each frame; a lamp
+// freed, or marked to be freed, hums no more. A faller's think goes by its class.
+static std::vector<int> hums;
+static void RecordHum(int entity, float, float, float, const char *name)
+{
+    if (!strcmp(name, "demo/hum.wav"))
+        hums.push_back(entity);
+}
+
+TEST_F(ActorTest, LampsOnHumEveryFrameAndFallersThinkByClass)
+{
+    auto saved = gameImports.S_AddLoopingSound;
+    auto savedCommand = gameImports.Cmd_ServerCommand_f;
+    gameImports.S_AddLoopingSound = RecordHum;
+    gameImports.Cmd_ServerCommand_f = nullptr;
+    Edict *e[6];
+    const char *classes[6] = {"sample_lamp", "sample_prop", "sample_lamp", "sample_lamp", "sample_faller", "sample_lamp"};
+    for (int i = 0; i < 6; i++) {
+        e[i] = A_CreateActor(classes[i]);
+        ASSERT_NE(e[i], nullptr);
+    }
+    // A lamp made again in a freed lamp's place, before the others by index.
+    ED_Free(e[0]);
+    e[0] = A_CreateActor("sample_lamp");
+    ASSERT_EQ(e[0]->index, 0);
+    for (int i : {0, 2, 5})
+        e[i]->iuser1 = 1;
+    e[1]->iuser1 = 1; // not a lamp
+    hums.clear();
+    gameExports.pfnFrame();
+    EXPECT_EQ(hums, (std::vector<int>{0, 2, 5}));
+    e[5]->flags |= 1;
+    ED_Free(e[2]);
+    hums.clear();
+    gameExports.pfnFrame();
+    EXPECT_EQ(hums, (std::vector<int>{0}));
+
+    // A faller thinks again a quarter of a second on; a prop's think leaves it alone.
+    gv.time = 2.0f;
+    e[4]->nextthink = 0;
+    e[1]->nextthink = 0;
+    gameExports.pfnThink(e[4]);
+    gameExports.pfnThink(e[1]);
+    EXPECT_EQ(e[4]->nextthink, 2.25f);
+    EXPECT_EQ(e[1]->nextthink, 0.0f);
+    gameImports.S_AddLoopingSound = saved;
+    gameImports.Cmd_ServerCommand_f = savedCommand;
+}
+
 TEST_F(ActorTest, CallProgRefusesBadEdicts)
 {
     Edict *e = ED_Alloc();
