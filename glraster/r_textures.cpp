@@ -176,12 +176,19 @@ bool R_RLEUnpack(int bytesPerPixel, const uint8_t *in, int inSize, uint8_t *out,
                 return false;
             // Byte by byte: a library call per pixel of a run cost more than the run.
             uint8_t *to = out + o;
-            if (bytesPerPixel == 1)
+            if (bytesPerPixel == 1) {
                 memset(to, in[i], (size_t)n);
-            else
+            } else if (bytesPerPixel == 4) {
+                // One word a pixel: most frames are four bytes a pixel.
+                uint32_t pixel;
+                memcpy(&pixel, in + i, 4);
+                for (int k = 0; k < n; k++, to += 4)
+                    memcpy(to, &pixel, 4);
+            } else {
                 for (int k = 0; k < n; k++)
                     for (int b = 0; b < bytesPerPixel; b++)
                         *to++ = in[i + b];
+            }
             i += bytesPerPixel;
         } else {
             if (bytes > inSize - i)
