@@ -166,6 +166,10 @@ bool cRenderBackend::RB_IssueRenderCommands(bool otherBuffer)
     const uint32_t *words = m_commands[m_executing];
     if (count < 1 || !words)
         return true;
+    struct EdictPasses {
+        EdictPasses() { R_BeginEdictPasses(); }
+        ~EdictPasses() { R_EndEdictPasses(); }
+    } edictPasses;
     if (m_debug)
         ri.debug_printf("RB_IssueRenderCommands: buffer %d\n", m_executing);
     glEnable(GL_DEPTH_TEST);

@@ -28,10 +28,28 @@ static float r_spriteQuad[4][5];
 static float r_spriteBatchQuad[4][5];
 static bool r_spriteQuadFilled, r_spriteBatchQuadFilled;
 
+// What each edict of the list takes part in, worked out once while the back end runs (nothing
+// changes the edicts then): the passes read a word per edict, not the edicts' scattered
+// fields. Outside that the same words are made on the spot.
+enum {
+    EP_PRESENT = 0x1,
+    EP_VISIBLE = 0x2,
+    EP_OPAQUE = 0x4,  // the opaque pass: rendermode 0 without a fade
+    EP_MODE0 = 0x8,   // rendermode 0
+    EP_EFFECTS = 0x10, // effects >= 0
+    EP_MODEL = 0x20,  // modeltype 1
+    EP_GLOW = 0x40,   // renderfx 4: the glow shell
+    EP_CASTER = 0x80, // a dynamic shadow caster
+    EP_RECEIVER = 0x100,
+};
+static uint16_t r_edictPasses[MAX_EDICTS];
+static bool r_edictPassesKnown;
+
 void RE_SetEdictList(Edict **list, int count)
 {
     r_edicts = list;
     r_edictCount = list && count > 0 ? count : 0;
+    r_edictPassesKnown = false;
 }
 
 static const re_model_t *R_EdictModel(const Edict *e)
@@ -418,6 +436,62 @@ static bool R_EdictPassesOn()
     return r_drawActors->integer != 0 && r_edicts && r_edictCount > 0;
 }
 
+static bool R_DynamicCaster(const Edict *e)
+{
+    return e && e->modeltype == 1 && e->visible && (e->renderfx & 0x10) &&
+           ((e->renderfx & 0x100) || e->view_distance < r_actorEndFadeDist->value);
+}
+
+static bool R_Receiver(const Edict *e)
+{
+    return e && e->modeltype == 1 && e->visible && (e->renderfx & 0x20);
+}
+
+static unsigned R_ClassifyEdict(const Edict *e)
+{
+    if (!e)
+        return 0;
+    unsigned f = EP_PRESENT;
+    if (e->visible)
+        f |= EP_VISIBLE;
+    if (e->rendermode == 0) {
+        f |= EP_MODE0;
+        if (e->fade_alpha < 0)
+            f |= EP_OPAQUE;
+    }
+    if (e->effects >= 0)
+        f |= EP_EFFECTS;
+    if (e->modeltype == 1)
+        f |= EP_MODEL;
+    if (e->renderfx & 4)
+        f |= EP_GLOW;
+    if (R_DynamicCaster(e))
+        f |= EP_CASTER;
+    if (R_Receiver(e))
+        f |= EP_RECEIVER;
+    return f;
+}
+
+static unsigned R_EdictPasses(int i)
+{
+    return r_edictPassesKnown ? r_edictPasses[i] : R_ClassifyEdict(r_edicts[i]);
+}
+
+void R_BeginEdictPasses()
+{
+    r_edictPassesKnown = false;
+    if (!r_edicts || r_edictCount > MAX_EDICTS)
+        return;
+    for (int i = 0; i < r_edictCount; i++)
+        r_edictPasses[i] = (uint16_t)R_ClassifyEdict(r_edicts[i]);
+    r_edictPassesKnown = true;
+}
+
+void R_EndEdictPasses()
+{
+    r_edictPassesKnown = false;
+}
+
 void R_DrawEdicts(bool bloomPass, int which)
 {
     if (!R_EdictPassesOn())
@@ -427,12 +501,14 @@ void R_DrawEdicts(bool bloomPass, int which)
         glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE_ARB);
     Mod_BeginModelPass();
     for (int i = 0; i < r_edictCount; i++) {
-        const Edict *e = r_edicts[i];
-        if (!R_EdictInPass(e, which))
+        // As R_EdictInPass has it.
+        const unsigned f = R_EdictPasses(i);
+        if (!(f & EP_VISIBLE) || (which == 1 && !(f & EP_OPAQUE)) || (which == 2 && (f & EP_OPAQUE)))
             continue;
-        const bool model = e->modeltype == 1;
-        if (bloomPass && e->effects >= 0) {
-            if (model && (e->renderfx & 4))
+        const Edict *e = r_edicts[i];
+        const bool model = (f & EP_MODEL) != 0;
+        if (bloomPass && (f & EP_EFFECTS)) {
+            if (model && (f & EP_GLOW))
                 R_Edict_DrawModel_GlowShell(e);
             continue;
         }
@@ -466,14 +542,15 @@ void R_RenderEdictsToDepthBuffer()
     GL_SetTextureUnit(0);
     glDisable(GL_TEXTURE_2D);
     Mod_BeginModelPass();
+    const unsigned drawn = EP_VISIBLE | EP_EFFECTS | EP_MODEL;
     for (int i = 0; i < r_edictCount; i++) {
-        const Edict *e = r_edicts[i];
-        if (!e)
+        const unsigned f = R_EdictPasses(i);
+        if (!(f & EP_PRESENT))
             continue;
-        if (e->rendermode != 0)
+        if (!(f & EP_MODE0))
             break;
-        if (e->visible && e->effects >= 0 && e->modeltype == 1)
-            R_Edict_DrawModelToDepthBuffer(e);
+        if ((f & drawn) == drawn)
+            R_Edict_DrawModelToDepthBuffer(r_edicts[i]);
     }
     Mod_EndModelPass();
     glEnable(GL_TEXTURE_2D);
@@ -491,24 +568,13 @@ void R_DrawStaticShadowCasters()
     }
 }
 
-static bool R_DynamicCaster(const Edict *e)
-{
-    return e && e->modeltype == 1 && e->visible && (e->renderfx & 0x10) &&
-           ((e->renderfx & 0x100) || e->view_distance < r_actorEndFadeDist->value);
-}
-
-static bool R_Receiver(const Edict *e)
-{
-    return e && e->modeltype == 1 && e->visible && (e->renderfx & 0x20);
-}
-
 int R_CountDynamicShadowCasters()
 {
     if (!R_EdictPassesOn())
         return 0;
     int n = 0;
     for (int i = 0; i < r_edictCount; i++)
-        n += R_DynamicCaster(r_edicts[i]);
+        n += (R_EdictPasses(i) & EP_CASTER) != 0;
     return n;
 }
 
@@ -517,7 +583,7 @@ void R_DrawDynamicShadowCasters()
     if (!R_EdictPassesOn())
         return;
     for (int i = 0; i < r_edictCount; i++)
-        if (R_DynamicCaster(r_edicts[i]))
+        if (R_EdictPasses(i) & EP_CASTER)
             R_Edict_DrawModelShadow(r_edicts[i]);
 }
 
@@ -527,7 +593,7 @@ int R_CountShadowReceivers()
         return 0;
     int n = 0;
     for (int i = 0; i < r_edictCount; i++)
-        n += R_Receiver(r_edicts[i]);
+        n += (R_EdictPasses(i) & EP_RECEIVER) != 0;
     return n;
 }
 
@@ -549,7 +615,7 @@ void R_DrawShadowReceivers()
     }
     glMatrixMode(GL_MODELVIEW);
     for (int i = 0; i < r_edictCount; i++)
-        if (R_Receiver(r_edicts[i]))
+        if (R_EdictPasses(i) & EP_RECEIVER)
             R_Edict_DrawModelShadowReceive(r_edicts[i]);
     for (int u = units - 1; u >= 0; u--) {
         GL_SetTextureUnit(u);

@@ -8,6 +8,10 @@ struct re_texture_t;
 // Export slot 49: the engine's list for this frame (sorted by distance, opaque first), kept
 // until the next call; the renderer never frees it.
 void RE_SetEdictList(Edict **list, int count);
+// While the back end runs a command buffer the passes take each edict's part from words made
+// once at its start (the edicts do not change then).
+void R_BeginEdictPasses();
+void R_EndEdictPasses();
 // Per-frame update of the edicts' render fields (RE_BeginFrame).
 void R_UpdateEdicts();
 // The edict pass: which 1 opaque, 2 translucent, anything else all.

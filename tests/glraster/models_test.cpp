@@ -947,4 +947,91 @@ TEST_F(Techniques, AModelPassDrawsEveryModelAsItsOwnDrawDoes)
     }
 }
 
+// The passes take each edict's part from words made once while the back end runs: they must
+// pick what the edicts' own fields say, with the words and without them. Polygons tell the
+// draws apart (the model has two triangles, the glow shell draws them again).
+TEST_F(Techniques, EdictPassesPickTheSameEdictsWithTheirWordsAndWithout)
+{
+    Start("high");
+    RE_BeginRegistration(false);
+    const int16_t model = RE_RegisterModel("two");
+    RE_EndRegistration();
+    ASSERT_EQ(R_GetModelByHandle(model)->lodCount, 2);
+    host.Find("r_himodels")->record.integer = 1;
+    struct Case {
+        uint8_t visible, modeltype, rendermode;
+        float fade;
+        int effects, renderfx;
+        float distance;
+    } cases[] = {
+        {1, 1, 0, -1, 0, 0, 10},      {1, 1, 0, -1, 0, 4, 10},     {0, 1, 0, -1, 0, 0, 10},
+        {1, 1, 0, 0.5f, 0, 0x10, 10}, {1, 1, 0, -1, -1, 4, 10},    {1, 0, 0, -1, 0, 0x30, 10},
+        {1, 1, 0, -1, 0, 0x20, 10},   {1, 1, 0, -1, 0, 0x10, 9000}, {1, 1, 0, -1, 0, 0x110, 9000},
+        {1, 1, 2, -1, 0, 0x14, 10},   {1, 1, 0, -1, 0, 0x30, 10},  {1, 1, 2, -1, -1, 0x20, 10},
+    };
+    const int n = (int)(sizeof(cases) / sizeof(cases[0]));
+    Edict edicts[n] = {};
+    Edict *list[n + 1];
+    for (int i = 0; i < n; i++) {
+        Edict &e = edicts[i];
+        e.visible = cases[i].visible;
+        e.modeltype = cases[i].modeltype;
+        e.rendermode = cases[i].rendermode;
+        e.renderamt = 255;
+        e.fade_alpha = cases[i].fade;
+        e.effects = cases[i].effects;
+        e.renderfx = cases[i].renderfx;
+        e.view_distance = cases[i].distance;
+        e.model_handle = (uint16_t)model;
+        e.texture_handle = EDICT_HANDLE_NONE;
+        e.normalmap_handle = EDICT_HANDLE_NONE;
+        e.model_matrix[0] = e.model_matrix[5] = e.model_matrix[10] = e.model_matrix[15] = 1;
+        list[i] = &e;
+    }
+    list[n] = nullptr; // a hole in the list
+    const float endFade = r_actorEndFadeDist->value;
+    // What each pass takes, straight from the fields.
+    int lit[3] = {0, 0, 0}, bloom = 0, depth = 0, casters = 0, receivers = 0;
+    bool depthStopped = false;
+    for (int i = 0; i < n; i++) {
+        const Edict &e = edicts[i];
+        const bool model = e.modeltype == 1, glow = (e.renderfx & 4) != 0;
+        const int draw = model ? 2 + (glow ? 2 : 0) : 0;
+        if (e.visible) {
+            const bool opaque = e.rendermode == 0 && e.fade_alpha < 0;
+            lit[opaque ? 1 : 2] += draw;
+            bloom += e.effects >= 0 ? (model && glow ? 2 : 0) : draw;
+        }
+        depthStopped = depthStopped || e.rendermode != 0;
+        if (!depthStopped && e.visible && e.effects >= 0 && model)
+            depth += 2;
+        casters += model && e.visible && (e.renderfx & 0x10) && ((e.renderfx & 0x100) || e.view_distance < endFade);
+        receivers += model && e.visible && (e.renderfx & 0x20);
+    }
+    ASSERT_GT(depth, 0);
+    ASSERT_GT(casters, 0);
+    ASSERT_GT(receivers, 0);
+    for (bool words : {false, true}) {
+        SCOPED_TRACE(words ? "with the words" : "from the fields");
+        RE_SetEdictList(list, n + 1);
+        if (words)
+            R_BeginEdictPasses();
+        auto polygons = [](void (*pass)()) {
+            const int before = r_frame.polygons;
+            pass();
+            return r_frame.polygons - before;
+        };
+        EXPECT_EQ(polygons([] { R_DrawEdicts(false, 1); }), lit[1]);
+        EXPECT_EQ(polygons([] { R_DrawEdicts(false, 2); }), lit[2]);
+        EXPECT_EQ(polygons([] { R_DrawEdicts(true, 0); }), bloom);
+        EXPECT_EQ(polygons(R_RenderEdictsToDepthBuffer), depth);
+        EXPECT_EQ(R_CountDynamicShadowCasters(), casters);
+        EXPECT_EQ(R_CountShadowReceivers(), receivers);
+        R_EndEdictPasses();
+        EXPECT_TRUE(host.errors.empty());
+    }
+    RE_SetEdictList(nullptr, 0);
+    RE_FreeLevel();
+}
+
 } // namespace
