@@ -53,40 +53,31 @@ int R_BloomCurrentSize()
     return r_bloomState.initialised ? r_bloomState.size : 0;
 }
 
-// A row's three colours added to (sign 1) or taken from (-1) the column sums.
-static void R_BloomColumns(const uint8_t *row, int bytesPerPixel, int size, uint32_t *columns, uint32_t sign)
-{
-    for (int x = 0; x < size; x++, row += bytesPerPixel, columns += 3)
-        for (int c = 0; c < 3; c++)
-            columns[c] += sign * row[c];
-}
-
 void R_BloomBlur(const uint8_t *in, int bytesPerPixel, int size, uint32_t *sums, uint8_t *out)
 {
-    // What the corners of a summed-area table give, rows r0+1..r1 by columns c0+1..c1, made
-    // a row at a time: the column sums over the window's rows follow it down the picture, and
-    // a row's running sum over them gives the columns. Two rows of the table's memory stay in
-    // use instead of all of it.
+    // The summed-area table a row at a time: the row's running sum plus the sum above it.
+    for (int y = 0; y < size; y++) {
+        const uint8_t *p = in + (size_t)y * size * bytesPerPixel;
+        uint32_t *s = sums + (size_t)y * size * 3;
+        const uint32_t *above = y > 0 ? s - (size_t)size * 3 : nullptr;
+        uint32_t run[3] = {0, 0, 0};
+        for (int x = 0; x < size; x++, p += bytesPerPixel, s += 3) {
+            for (int c = 0; c < 3; c++) {
+                run[c] += p[c];
+                s[c] = above ? run[c] + above[(size_t)x * 3 + c] : run[c];
+            }
+        }
+    }
     auto clamp = [size](int v) { return v < 0 ? 0 : v > size - 1 ? size - 1 : v; };
-    const size_t rowBytes = (size_t)size * bytesPerPixel;
-    uint32_t *columns = sums, *run = sums + (size_t)size * 3;
-    memset(columns, 0, sizeof(uint32_t) * size * 3);
-    int top = clamp(-3), bottom = top;
     for (int y = 0; y < size; y++) {
         const int r0 = clamp(y - 3), r1 = clamp(y + 3);
-        while (bottom < r1)
-            R_BloomColumns(in + rowBytes * ++bottom, bytesPerPixel, size, columns, 1);
-        while (top < r0)
-            R_BloomColumns(in + rowBytes * ++top, bytesPerPixel, size, columns, (uint32_t)-1);
-        uint32_t total[3] = {0, 0, 0};
-        for (int x = 0; x < size; x++)
-            for (int c = 0; c < 3; c++)
-                run[x * 3 + c] = total[c] += columns[x * 3 + c];
+        const uint32_t *row0 = sums + (size_t)r0 * size * 3, *row1 = sums + (size_t)r1 * size * 3;
         uint8_t *o = out + (size_t)y * size * 4;
         for (int x = 0; x < size; x++, o += 4) {
-            const uint32_t *a = run + clamp(x - 3) * 3, *b = run + clamp(x + 3) * 3;
+            const int c0 = clamp(x - 3) * 3, c1 = clamp(x + 3) * 3;
+            const uint32_t *a = row0 + c0, *b = row0 + c1, *c = row1 + c0, *d = row1 + c1;
             for (int k = 0; k < 3; k++)
-                o[k] = (uint8_t)((float)(b[k] - a[k]) * (1.0f / 49.0f));
+                o[k] = (uint8_t)((float)(d[k] - b[k] - c[k] + a[k]) * (1.0f / 49.0f));
             o[3] = o[0] | o[1] | o[2];
         }
     }

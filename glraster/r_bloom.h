@@ -13,10 +13,10 @@ extern bool r_timeShiftShaderPath;
 
 // The bloom square's side for an r_bloom_quality value: 64, 128, 256 for 1, 2, 3, else 32.
 int R_BloomSize(int quality);
-// The 7 x 7 box blur of a size x size picture of bytesPerPixel (3 or 4) bytes per pixel, as
-// the corners of a summed-area table give it (sums: room for size x size x 3 sums, of which
-// two rows are used); out is size x size RGBA, its alpha the OR of the three colour bytes.
-// Pixels near the border average fewer pixels but are divided by 49 all the same.
+// The 7 x 7 box blur of a size x size picture of bytesPerPixel (3 or 4) bytes per pixel,
+// through a summed-area table (size x size x 3 sums); out is size x size RGBA, its alpha the
+// OR of the three colour bytes. Pixels near the border average fewer pixels but are divided
+// by 49 all the same.
 void R_BloomBlur(const uint8_t *in, int bytesPerPixel, int size, uint32_t *sums, uint8_t *out);
 
 void R_BloomInit();
