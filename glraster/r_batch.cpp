@@ -204,22 +204,24 @@ void cRenderBatch::End()
     m_openPrimitive = -1;
 }
 
-float *cRenderBatch::NextVertex()
+void cRenderBatch::GrowVertices()
 {
-    if (m_vertexCount + 1 > m_vertexCapacity) {
-        ri.debug_printf("Reallocating vertex buffer (size 0x%X is not enough)\n", m_vertexCapacity);
-        size_t oldBytes = (size_t)m_stride * (size_t)m_vertexCapacity * 4;
-        m_vertexCapacity += BATCH_GROW_VERTICES;
-        size_t bytes = R_BatchBytes((size_t)m_stride * (size_t)m_vertexCapacity);
-        m_vertices = (float *)ri.Mem_Realloc(m_vertices, (unsigned)bytes);
-        memset((uint8_t *)m_vertices + oldBytes, 0, bytes - oldBytes);
-        if (glCaps.vertexBufferObject && m_vbo) {
-            GL_SetBuffers(m_vbo, 0);
-            glCaps.glBufferDataARB(GL_ARRAY_BUFFER_ARB, (GLsizeiptrARB)bytes, m_vertices, m_vboUsage);
-            GL_SetBuffers(0, 0);
-        }
+    ri.debug_printf("Reallocating vertex buffer (size 0x%X is not enough)\n", m_vertexCapacity);
+    size_t oldBytes = (size_t)m_stride * (size_t)m_vertexCapacity * 4;
+    m_vertexCapacity += BATCH_GROW_VERTICES;
+    size_t bytes = R_BatchBytes((size_t)m_stride * (size_t)m_vertexCapacity);
+    m_vertices = (float *)ri.Mem_Realloc(m_vertices, (unsigned)bytes);
+    memset((uint8_t *)m_vertices + oldBytes, 0, bytes - oldBytes);
+    if (glCaps.vertexBufferObject && m_vbo) {
+        GL_SetBuffers(m_vbo, 0);
+        glCaps.glBufferDataARB(GL_ARRAY_BUFFER_ARB, (GLsizeiptrARB)bytes, m_vertices, m_vboUsage);
+        GL_SetBuffers(0, 0);
     }
-    return m_vertices + (size_t)m_vertexCount * (size_t)m_stride;
+}
+
+void cRenderBatch::Unsupported(const char *call)
+{
+    ri.Sys_Error("cRenderBatch: %s not supported by batch type\n", call);
 }
 
 void cRenderBatch::TexCoord2f(float s, float t)
@@ -264,18 +266,6 @@ void cRenderBatch::ColorBytes(float r, float g, float b, float a, uint8_t out[4]
     out[1] = R_ColorByte(g);
     out[2] = R_ColorByte(b);
     out[3] = R_ColorByte(a);
-}
-
-void cRenderBatch::TexturedVertex3fv(const float xyz[3], float s, float t, const uint8_t rgba[4])
-{
-    if (m_colorOffset < 0 || m_positionComponents != 3)
-        ri.Sys_Error("cRenderBatch: TexturedVertex3fv not supported by batch type\n");
-    float *v = NextVertex();
-    v[m_texCoordOffset] = s;
-    v[m_texCoordOffset + 1] = t;
-    memcpy(v + m_colorOffset, rgba, 4);
-    memcpy(v + m_positionOffset, xyz, 3 * sizeof(float));
-    m_vertexCount++;
 }
 
 void cRenderBatch::Color4fv(const float rgba[4])

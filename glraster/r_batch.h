@@ -14,6 +14,7 @@
 //     b->Color4f(1, 1, 1, 1); b->TexCoord2f(0, 0); b->Vertex2f(x, y); ...
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 enum {
     BATCH_FORMAT_TEXTURED = 0, // s, t, x, y, z
@@ -59,7 +60,18 @@ public:
     void Color4fv_ScaleAlpha(const float rgba[4], float scale);
     // A whole textured, coloured vertex in one call, its colour already in bytes (see
     // ColorBytes): for runs of vertices of one colour, converted once.
-    void TexturedVertex3fv(const float xyz[3], float s, float t, const uint8_t rgba[4]);
+    // Inline with the vertex step: the vegetation and particles give tens of thousands a frame.
+    void TexturedVertex3fv(const float xyz[3], float s, float t, const uint8_t rgba[4])
+    {
+        if (m_colorOffset < 0 || m_positionComponents != 3)
+            Unsupported("TexturedVertex3fv");
+        float *v = NextVertex();
+        v[m_texCoordOffset] = s;
+        v[m_texCoordOffset + 1] = t;
+        memcpy(v + m_colorOffset, rgba, 4);
+        memcpy(v + m_positionOffset, xyz, 3 * sizeof(float));
+        m_vertexCount++;
+    }
     static void ColorBytes(float r, float g, float b, float a, uint8_t out[4]);
     void Vertex3fv(const float xyz[3]);
     void Vertex2f(float x, float y);
@@ -79,7 +91,16 @@ public:
 
 private:
     void Reserve(int words);
-    float *NextVertex();
+    // The current vertex's words; the buffer grows out of line.
+    float *NextVertex()
+    {
+        if (m_vertexCount + 1 > m_vertexCapacity)
+            GrowVertices();
+        return m_vertices + (size_t)m_vertexCount * (size_t)m_stride;
+    }
+    void GrowVertices();
+    // Stops through Sys_Error: the call does not fit the batch's format.
+    void Unsupported(const char *call);
     void PutColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
     void DrawRecord(const uint32_t *draw, int mode);
 
