@@ -18,10 +18,13 @@ void R_XorWithKey(uint8_t *data, size_t length, const uint8_t *key, size_t keyLe
         return;
     }
     // keyLength blocks of 16 bytes hold sixteen whole keys.
+    // Only as much of the span as the data reaches, laid down a whole key at a time: a short
+    // block (a header) costs a few copies, not a division per span byte.
     const size_t spanBytes = keyLength * BLOCK;
+    const size_t fill = length < spanBytes ? length : spanBytes;
     alignas(16) uint8_t span[MAX_KEY * BLOCK];
-    for (size_t i = 0; i < spanBytes; i++)
-        span[i] = key[i % keyLength];
+    for (size_t at = 0; at < fill; at += keyLength)
+        memcpy(span + at, key, keyLength);
     size_t i = 0;
     for (; i + spanBytes <= length; i += spanBytes) {
         for (size_t b = 0; b < spanBytes; b += BLOCK) {
