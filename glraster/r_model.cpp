@@ -63,6 +63,11 @@ static int32_t Mod_ReadI32(const uint8_t *p)
     return (int32_t)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24);
 }
 
+static uint16_t Mod_ReadU16(const uint8_t *p)
+{
+    return (uint16_t)(p[0] | p[1] << 8);
+}
+
 static float Mod_ReadF32(const uint8_t *p)
 {
     uint32_t u = (uint32_t)Mod_ReadI32(p);
@@ -121,12 +126,15 @@ static bool Mod_CheckFile(uint8_t *file, size_t length, const char *path, int lo
         Mod_Unscramble(file + at, vertexBytes);
         at += vertexBytes;
         Mod_Unscramble(file + at, indexBytes);
+        // The largest index alone decides: one pass the compiler can run many indices wide.
+        uint32_t largest = 0;
         for (uint32_t i = 0; i < lod.indexCount; i++) {
-            uint32_t index = file[at + 2 * i] | (uint32_t)file[at + 2 * i + 1] << 8;
-            if (index >= lod.vertexCount) {
-                ri.Con_Printf("^3Bad index in model: \"%s\"\n", path);
-                return false;
-            }
+            uint32_t index = Mod_ReadU16(file + at + 2 * i);
+            largest = index > largest ? index : largest;
+        }
+        if (lod.indexCount > 0 && largest >= lod.vertexCount) {
+            ri.Con_Printf("^3Bad index in model: \"%s\"\n", path);
+            return false;
         }
         at += indexBytes;
     }
@@ -220,11 +228,18 @@ bool Mod_LoadModel(const char *name, re_model_t *model)
         lod.primitive = src.primitive;
         const uint8_t *v = file + src.offset;
         float *to = mod.vertices + (size_t)mod.usedVertices * MOD_VERTEX_FLOATS;
+        const uint8_t *ix = v + (size_t)src.vertexCount * K2M_VERTEX_SIZE;
+        uint16_t *toIndex = mod.indices + mod.usedIndices;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        // The file's little-endian words are the pool's own: whole blocks at once.
+        memcpy(to, v, (size_t)src.vertexCount * K2M_VERTEX_SIZE);
+        memcpy(toIndex, ix, (size_t)src.indexCount * 2);
+#else
         for (size_t i = 0; i < (size_t)src.vertexCount * MOD_VERTEX_FLOATS; i++)
             to[i] = Mod_ReadF32(v + 4 * i);
-        const uint8_t *ix = v + (size_t)src.vertexCount * K2M_VERTEX_SIZE;
         for (uint32_t i = 0; i < src.indexCount; i++)
-            mod.indices[mod.usedIndices + i] = (uint16_t)(ix[2 * i] | ix[2 * i + 1] << 8);
+            toIndex[i] = Mod_ReadU16(ix + 2 * i);
+#endif
         mod.usedVertices += lod.vertexCount;
         mod.usedIndices += lod.indexCount;
     }
