@@ -113,6 +113,34 @@ int S_Resample(int rate, int width, const uint8_t *data, int samples, int16_t *o
     return count;
 }
 
+// One source sample as a stored 16-bit sample.
+static inline uint16_t SourceSample(const uint8_t *at, int width)
+{
+    return width == 2 ? (uint16_t)(at[0] | at[1] << 8) : (uint16_t)((at[0] ^ 0x80) << 8);
+}
+
+// Stores groups source samples, each repeated factor times, a word at a time where the
+// factor allows: the same samples the step-by-step walk gives, without its per-sample reads.
+static void FillRepeated(int16_t *out, const uint8_t *src, int width, int factor, int groups)
+{
+    if (factor == 1) {
+        for (int g = 0; g < groups; g++)
+            out[g] = (int16_t)SourceSample(src + g * width, width);
+    } else if (factor == 2) {
+        for (int g = 0; g < groups; g++) {
+            uint32_t word = SourceSample(src + g * width, width) * 0x00010001u;
+            memcpy(out + g * 2, &word, sizeof(word));
+        }
+    } else {
+        // A factor that divides 256 is a power of two: here a multiple of four.
+        for (int g = 0; g < groups; g++) {
+            uint64_t word = SourceSample(src + g * width, width) * 0x0001000100010001ull;
+            for (int k = 0; k < factor; k += 4)
+                memcpy(out + g * factor + k, &word, sizeof(word));
+        }
+    }
+}
+
 void S_StoreSound16(Sound *sound, int rate, int width, const uint8_t *data, int samples)
 {
     int count = S_ResampleCount(rate, samples);
@@ -145,6 +173,14 @@ void S_StoreSound16(Sound *sound, int rate, int width, const uint8_t *data, int 
         if (open > n)
             open = n;
         int i = 0;
+        // Whole-factor upsampling (11025 or 22050 Hz into 44100) reads each source sample once.
+        if (advance > 0 && advance <= 256 && 256 % advance == 0 && !(acc & 255)) {
+            int factor = (int)(256 / advance);
+            int groups = open / factor;
+            FillRepeated(out, data + (acc >> 8) * width, width, factor, groups);
+            i = groups * factor;
+            acc += (int64_t)i * advance;
+        }
         if (width == 2) {
             for (; i < open; i++, acc += advance) {
                 const uint8_t *at = data + (acc >> 8) * 2;

@@ -148,6 +148,33 @@ TEST_F(LoaderTest, AdpcmStorageFitsAnySourceRate)
     EXPECT_EQ(Buffers(s), (44100 + 4095) / 4096);
 }
 
+// The pool storage takes short cuts for whole-factor rates; every sample must still be the
+// one the plain step-by-step resampler gives, across buffer ends and the source's last sample.
+TEST_F(LoaderTest, StoredSamplesMatchThePlainResampler)
+{
+    Start();
+    ASSERT_EQ(dma.speed, 44100);
+    for (int rate : {11025, 22050, 44100, 5512, 2756, 32000, 48000}) {
+        for (int width : {1, 2}) {
+            for (int samples : {1, 3, 700, 2999}) {
+                std::vector<uint8_t> data((size_t)samples * width);
+                for (size_t i = 0; i < data.size(); i++)
+                    data[i] = (uint8_t)(i * 37 + i / 3);
+                std::vector<int16_t> want(S_ResampleCount(rate, samples) + 1);
+                int count = S_Resample(rate, width, data.data(), samples, want.data());
+                Sound s;
+                memset(&s, 0, sizeof(s));
+                S_StoreSound16(&s, rate, width, data.data(), samples);
+                ASSERT_EQ(s.length, count) << rate << " Hz, " << width << " bytes, " << samples;
+                std::vector<int> got = Samples(&s, count);
+                SR_FreeChain(&s);
+                EXPECT_EQ(got, std::vector<int>(want.begin(), want.begin() + count))
+                    << rate << " Hz, " << width << " bytes, " << samples;
+            }
+        }
+    }
+}
+
 TEST_F(LoaderTest, NamesTheLoaderCannotUse)
 {
     Start();
