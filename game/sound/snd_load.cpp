@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <vorbis/vorbisfile.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 enum { SND_MAX_PATH = 259 }; // "sound/" and the name, at most 258 characters
 
@@ -113,28 +116,68 @@ int S_Resample(int rate, int width, const uint8_t *data, int samples, int16_t *o
     return count;
 }
 
-// One source sample as a stored 16-bit sample.
-static inline uint16_t SourceSample(const uint8_t *at, int width)
+// A source sample as stored: 16-bit as it is, 8-bit unsigned moved to the top byte.
+static inline uint16_t Sample16(const uint8_t *at)
 {
-    return width == 2 ? (uint16_t)(at[0] | at[1] << 8) : (uint16_t)((at[0] ^ 0x80) << 8);
+    return (uint16_t)(at[0] | at[1] << 8);
 }
 
-// Stores groups source samples, each repeated factor times, a word at a time where the
-// factor allows: the same samples the step-by-step walk gives, without its per-sample reads.
-static void FillRepeated(int16_t *out, const uint8_t *src, int width, int factor, int groups)
+static inline uint16_t Sample8(const uint8_t *at)
+{
+    return (uint16_t)((at[0] ^ 0x80) << 8);
+}
+
+#if defined(__SSE2__)
+// Eight stored samples, each repeated factor times (1, 2 or 4).
+static inline void StoreRepeated8(int16_t *out, __m128i v, int factor)
 {
     if (factor == 1) {
-        for (int g = 0; g < groups; g++)
-            out[g] = (int16_t)SourceSample(src + g * width, width);
-    } else if (factor == 2) {
-        for (int g = 0; g < groups; g++) {
-            uint32_t word = SourceSample(src + g * width, width) * 0x00010001u;
-            memcpy(out + g * 2, &word, sizeof(word));
+        _mm_storeu_si128((__m128i *)out, v);
+        return;
+    }
+    __m128i lo = _mm_unpacklo_epi16(v, v), hi = _mm_unpackhi_epi16(v, v);
+    if (factor == 2) {
+        _mm_storeu_si128((__m128i *)out, lo);
+        _mm_storeu_si128((__m128i *)(out + 8), hi);
+        return;
+    }
+    _mm_storeu_si128((__m128i *)out, _mm_unpacklo_epi32(lo, lo));
+    _mm_storeu_si128((__m128i *)(out + 8), _mm_unpackhi_epi32(lo, lo));
+    _mm_storeu_si128((__m128i *)(out + 16), _mm_unpacklo_epi32(hi, hi));
+    _mm_storeu_si128((__m128i *)(out + 24), _mm_unpackhi_epi32(hi, hi));
+}
+#endif
+
+// Stores groups source samples, each repeated factor times (a power of two): the same
+// samples the step-by-step walk gives, without its per-sample reads.
+static void FillRepeated(int16_t *out, const uint8_t *src, int width, int factor, int groups)
+{
+    int g = 0;
+#if defined(__SSE2__)
+    if (factor <= 4) {
+        if (width == 2) {
+            for (; g + 8 <= groups; g += 8)
+                StoreRepeated8(out + g * factor, _mm_loadu_si128((const __m128i *)(src + g * 2)), factor);
+        } else {
+            const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi8((char)0x80);
+            for (; g + 16 <= groups; g += 16) {
+                __m128i x = _mm_xor_si128(_mm_loadu_si128((const __m128i *)(src + g)), bias);
+                StoreRepeated8(out + g * factor, _mm_unpacklo_epi8(zero, x), factor);
+                StoreRepeated8(out + (g + 8) * factor, _mm_unpackhi_epi8(zero, x), factor);
+            }
         }
-    } else {
-        // A factor that divides 256 is a power of two: here a multiple of four.
-        for (int g = 0; g < groups; g++) {
-            uint64_t word = SourceSample(src + g * width, width) * 0x0001000100010001ull;
+    }
+#endif
+    // What the wide stores left, or all of it: a word of copies per source sample.
+    for (; g < groups; g++) {
+        const uint8_t *at = src + g * width;
+        uint64_t word = (width == 2 ? Sample16(at) : Sample8(at)) * 0x0001000100010001ull;
+        if (factor == 1) {
+            out[g] = (int16_t)word;
+        } else if (factor == 2) {
+            uint32_t pair = (uint32_t)word;
+            memcpy(out + g * 2, &pair, sizeof(pair));
+        } else {
             for (int k = 0; k < factor; k += 4)
                 memcpy(out + g * factor + k, &word, sizeof(word));
         }

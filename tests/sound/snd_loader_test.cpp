@@ -149,12 +149,13 @@ TEST_F(LoaderTest, AdpcmStorageFitsAnySourceRate)
 }
 
 // The pool storage takes short cuts for whole-factor rates; every sample must still be the
-// one the plain step-by-step resampler gives, across buffer ends and the source's last sample.
+// one the plain step-by-step resampler gives, across buffer ends and the source's last sample
+// (5513 and 11030 Hz step by whole factors but end short of the last repeat).
 TEST_F(LoaderTest, StoredSamplesMatchThePlainResampler)
 {
     Start();
     ASSERT_EQ(dma.speed, 44100);
-    for (int rate : {11025, 22050, 44100, 5512, 2756, 32000, 48000}) {
+    for (int rate : {11025, 22050, 44100, 5513, 11030, 5512, 32000, 48000}) {
         for (int width : {1, 2}) {
             for (int samples : {1, 3, 700, 2999}) {
                 std::vector<uint8_t> data((size_t)samples * width);
