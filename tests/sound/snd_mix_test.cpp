@@ -20,6 +20,18 @@ class MixTest : public SoundFixture {
     }
     // The first frame the mixer paints: the play position plus the lead.
     int Lead() const { return dma.submissionChunk < 256 ? (int)(dma.speed * 0.05f) : dma.submissionChunk; }
+    // Shuts the sound system down quietly and puts back the variables a case changed.
+    void Stop(const char *vars = nullptr)
+    {
+        testing::internal::CaptureStdout();
+        S_Shutdown();
+        if (vars) {
+            Cbuf_AddText(vars);
+            Cbuf_Execute();
+            Cvar_ApplySoundLatched();
+        }
+        testing::internal::GetCapturedStdout();
+    }
 };
 
 TEST_F(MixTest, ImpulseLandsOnEverySpeakerOfEachLayout)
@@ -59,12 +71,7 @@ TEST_F(MixTest, ImpulseLandsOnEverySpeakerOfEachLayout)
                 ASSERT_EQ(ring[i], want) << i;
             }
         }
-        testing::internal::CaptureStdout();
-        S_Shutdown();
-        Cbuf_AddText("s_hardware 1; s_8bit 0\n");
-        Cbuf_Execute();
-        Cvar_ApplySoundLatched();
-        testing::internal::GetCapturedStdout();
+        Stop("s_hardware 1; s_8bit 0\n");
     }
 }
 
@@ -174,12 +181,7 @@ TEST_F(MixTest, LoudSoundsClipInsteadOfWrapping)
         int at = Lead() * 2;
         int got = dma.sampleBits == 8 ? Ring8()[at] : Ring16()[at];
         EXPECT_EQ(got, c.expected);
-        testing::internal::CaptureStdout();
-        S_Shutdown();
-        Cbuf_AddText("s_8bit 0; s_volume 1\n");
-        Cbuf_Execute();
-        Cvar_ApplySoundLatched();
-        testing::internal::GetCapturedStdout();
+        Stop("s_8bit 0; s_volume 1\n");
     }
 }
 
@@ -262,12 +264,7 @@ TEST_F(MixTest, ChannelsSumEveryFrameAcrossBlocksAndLoops)
             ASSERT_EQ(ring[2 * (first + f)], want) << f;
             ASSERT_EQ(ring[2 * (first + f) + 1], want) << f;
         }
-        testing::internal::CaptureStdout();
-        S_Shutdown();
-        Cbuf_AddText("s_volume 1\n");
-        Cbuf_Execute();
-        Cvar_ApplySoundLatched();
-        testing::internal::GetCapturedStdout();
+        Stop("s_volume 1\n");
     }
 }
 
@@ -301,9 +298,7 @@ TEST_F(MixTest, EachAddSaturatesInTurn)
         std::vector<int16_t> ring = Ring16();
         for (int f = Lead() + 100; f < Lead() + 2100; f++)
             ASSERT_EQ(ring[2 * f], sign > 0 ? 32767 : -32768) << f;
-        testing::internal::CaptureStdout();
-        S_Shutdown();
-        testing::internal::GetCapturedStdout();
+        Stop();
     }
 
     // Then a loud one-shot whose add saturates, and a loop that takes most of it away again:
@@ -331,12 +326,7 @@ TEST_F(MixTest, EachAddSaturatesInTurn)
         ASSERT_EQ(ring[2 * (first + f)], want) << f;
         ASSERT_EQ(ring[2 * (first + f) + 1], want) << f;
     }
-    testing::internal::CaptureStdout();
-    S_Shutdown();
-    Cbuf_AddText("s_volume 1\n");
-    Cbuf_Execute();
-    Cvar_ApplySoundLatched();
-    testing::internal::GetCapturedStdout();
+    Stop("s_volume 1\n");
 }
 
 } // namespace
