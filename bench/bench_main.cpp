@@ -180,13 +180,14 @@ int main(int argc, char **argv)
     } else {
         rows.push_back({"engine frame", "failed", "-", "<= 5%", 0});
     }
+    // The mark is the painting's: the frames' mix-ahead paints each sample about six times.
     if (m.count("mixer_realtime_x"))
         rows.push_back({"mixer (" + Fmt("%.0f one-shot + %.0f looping", m["mixer_oneshot_channels"], m["mixer_loop_channels"]) + ")",
-                        Fmt("%.1f s of %.0f Hz stereo per run", m["mixer_audio_s"], m["mixer_speed"]),
-                        Fmt("%.0fx", m["mixer_realtime_x"]), ">= 500x", m["mixer_realtime_x"] >= 500});
+                        Fmt("%.1f s of %.0f Hz stereo per run, mixed ahead", m["mixer_audio_s"], m["mixer_speed"]),
+                        Fmt("%.0fx", m["mixer_realtime_x"]), "reported", -1});
     if (m.count("mixer_paint_realtime_x"))
         rows.push_back({"mixer, painting each sample once", Fmt("the same %.0f channels, 10 ms of output at a time", m["mixer_paint_channels"]),
-                        Fmt("%.0fx", m["mixer_paint_realtime_x"]), "reported", -1});
+                        Fmt("%.0fx", m["mixer_paint_realtime_x"]), ">= 500x", m["mixer_paint_realtime_x"] >= 500});
     const char *formats[] = {"k2t", "k2t_rle", "k2m", "k2l", "wav", "ogg"};
     for (const char *f : formats) {
         std::string k = std::string("load_") + f;

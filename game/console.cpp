@@ -13,6 +13,7 @@
 #include "local.h"
 #include "mathlib.h"
 #include "mem.h"
+#include "platform.h"
 #include "sys_main.h"
 #include "syscon.h"
 #include "system.h"
@@ -645,6 +646,15 @@ static void Con_Complete()
     conInput.scroll = conInput.cursor > conInput.width ? conInput.cursor - conInput.width : 0;
 }
 
+// The key that ends the loading screen's wait: the level runs from the next frame on.
+static void Con_AnswerLoadingWait()
+{
+    gv.focus = gv.savedFocus;
+    gv.savedFocus = FOCUS_GAME;
+    conWaitingForKey = false;
+    conOpen = false;
+}
+
 void Con_KeyEvent(int key, uint32_t time)
 {
     bool ctrl = Key_IsDown(CTRL), shift = Key_IsDown(SHIFT);
@@ -706,12 +716,8 @@ void Con_KeyEvent(int key, uint32_t time)
     }
     if (conWaitingForKey) {
         // CTRL and keys from before the level was ready do not end the wait.
-        if (key != CTRL && time > conLoadingStart) {
-            gv.focus = gv.savedFocus;
-            gv.savedFocus = FOCUS_GAME;
-            conWaitingForKey = false;
-            conOpen = false;
-        }
+        if (key != CTRL && time > conLoadingStart)
+            Con_AnswerLoadingWait();
         return;
     }
     if (gv.consoleEnabled)
@@ -747,6 +753,9 @@ void Con_StartLoadingWait()
     Engine_SetUIFocus(true);
     conWaitingForKey = true;
     conLoadingStart = Sys_GetTime();
+    // Nobody is there to press the key: batch mode presses it at once.
+    if (Sys_IsBatchMode())
+        Con_AnswerLoadingWait();
 }
 
 void Con_SetLoadingProgress(int percent)

@@ -16,6 +16,7 @@
 #include "movie.h"
 #include "msg.h"
 #include "physics.h"
+#include "platform.h"
 #include "screen.h"
 #include "script/vm.h"
 #include "sound/snd_main.h"
@@ -110,6 +111,8 @@ void Engine_Init()
     Cmd_Init();
     Msg_Init();
     Con_Init();
+    if (Sys_NoDisplay())
+        Con_Printf("no display: windows that wait for a person take their defaults\n");
     Con_RunConsole();
     Sys_Init();
 

@@ -42,7 +42,16 @@ enum {
 };
 // Shows a modal box; in batch mode answers the default button at once and writes the text to stderr.
 int Sys_MessageBox(uintptr_t owner, const char *text, const char *caption, unsigned flags);
+// DRAVIKON_BATCH is set, by the caller or by Sys_InitVideo finding no display.
 bool Sys_IsBatchMode();
+
+// Starts SDL's video once (false when SDL refuses). When the driver SDL chose shows nothing
+// (offscreen, dummy) and SDL_VIDEODRIVER did not ask for it, there is no display: batch mode.
+bool Sys_InitVideo();
+// Batch mode was taken because there is no display.
+bool Sys_NoDisplay();
+// The video driver in use draws into memory only.
+bool Sys_VideoShowsNothing();
 
 // The process's current directory, absolute and of any length; "." when it cannot be read.
 const char *Sys_CurrentDirectory();

@@ -66,9 +66,8 @@ static void SysUi_Leave(const SysUiSaved &saved, const SysUiWindow *closing = nu
 
 bool SysUi_Available()
 {
-    if (Sys_IsBatchMode())
-        return false;
-    return SDL_WasInit(SDL_INIT_VIDEO) || SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    // Starting the video may find that there is no display, which is batch mode.
+    return !Sys_IsBatchMode() && Sys_InitVideo() && !Sys_IsBatchMode();
 }
 
 SysUiWindow *SysUi_Open(const char *title, int x, int y, int width, int height, unsigned flags, SysUiDrawFn draw,

@@ -1,5 +1,6 @@
 // Window classes and windows over SDL.
 #include "sys_window.h"
+#include "platform.h"
 #include "sys_messages.h"
 #include <SDL.h>
 #include <cstdio>
@@ -106,8 +107,7 @@ static uint32_t Sys_RecordWindow(SysWindowRecord *record, SDL_Window *window, in
 // comes, so a window that is activated is told at once, as the system tells its windows.
 static void Sys_ReportActivation(uint32_t id)
 {
-    const char *driver = SDL_GetCurrentVideoDriver();
-    if (driver && (!strcmp(driver, "offscreen") || !strcmp(driver, "dummy")))
+    if (Sys_VideoShowsNothing())
         Sys_SetWindowActive(id, true);
 }
 
@@ -120,7 +120,7 @@ uint32_t Sys_CreateWindow(const char *className, const char *title, unsigned sty
     SysWindowRecord *record = Sys_FreeRecord();
     if (!record)
         return 0;
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (!Sys_InitVideo()) {
         fprintf(stderr, "SDL video: %s\n", SDL_GetError());
         return 0;
     }

@@ -402,9 +402,11 @@ TEST_F(ConsoleDraw, KeysReachTheInputOnlyWithTheSwitch)
     }
 }
 
-// The loading screen waits for a key pressed after it began; CTRL never ends it.
+// The loading screen waits for a key pressed after it began; CTRL never ends it. In batch mode
+// nobody is there to press one: the wait ends as it begins, as after the key.
 TEST_F(ConsoleDraw, LoadingWaitEndedByAKey)
 {
+    unsetenv("DRAVIKON_BATCH");
     gv.focus = FOCUS_GAME;
     host.worldReady = true;
     // Taken before the wait starts: a key at this time is from before it, however slow the run.
@@ -423,6 +425,14 @@ TEST_F(ConsoleDraw, LoadingWaitEndedByAKey)
     Con_KeyEvent('a', start + 1000);
     EXPECT_FALSE(Con_IsWaitingForKey());
     EXPECT_EQ(gv.focus, FOCUS_GAME);
+
+    setenv("DRAVIKON_BATCH", "1", 1);
+    Con_SetOpen(true);
+    Con_StartLoadingWait();
+    EXPECT_FALSE(Con_IsWaitingForKey());
+    EXPECT_EQ(gv.focus, FOCUS_GAME);
+    EXPECT_EQ(gv.savedFocus, FOCUS_GAME);
+    EXPECT_FALSE(Con_IsOpen());
 }
 
 // Without "-console": the loading picture or a black screen, the quote and the progress bar.

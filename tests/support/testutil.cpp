@@ -170,6 +170,8 @@ Process StartEngine(const Install &install, const std::vector<std::string> &args
         setenv("XDG_RUNTIME_DIR", install.Path("run").c_str(), 1);
         for (const std::string &e : opt.env)
             putenv(strdup(e.c_str()));
+        for (const std::string &name : opt.unsetEnv)
+            unsetenv(name.c_str());
         std::vector<char *> argv;
         std::string prog = install.Path("Dravikon");
         argv.push_back((char *)prog.c_str());

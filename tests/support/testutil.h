@@ -35,9 +35,10 @@ struct RunResult {
 };
 
 struct RunOptions {
-    std::vector<std::string> env; // extra "NAME=value" entries
-    int timeoutMs = 30000;        // killed with SIGKILL after this
-    int sigtermAfterMs = 0;       // when > 0, SIGTERM is sent after this many ms
+    std::vector<std::string> env;      // extra "NAME=value" entries
+    std::vector<std::string> unsetEnv; // names taken out of the environment, after `env`
+    int timeoutMs = 30000;             // killed with SIGKILL after this
+    int sigtermAfterMs = 0;            // when > 0, SIGTERM is sent after this many ms
     // When not empty, SIGTERM is sent once these parts have appeared in the output in order:
     // a slow machine then still gets to the lines the test waits for.
     std::vector<std::string> sigtermAfterOutput;
