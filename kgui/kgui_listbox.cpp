@@ -339,7 +339,7 @@ void KG_CommandText::line(const char *fmt, ...)
 {
     if (!buffer)
         return;
-    char text[KG_COMMAND_LINE_SIZE];
+    char text[KG_COMMAND_LINE_SIZE] = "";
     va_list args;
     va_start(args, fmt);
     int length = vsnprintf(text, sizeof(text), fmt, args);
