@@ -66,8 +66,7 @@ void cBindListBox::addItemBind(const char *text, const char *command)
     BindData *b = (BindData *)item->data->detail;
     if (!b)
         return;
-    KG_FreeString(&b->command);
-    b->command = KG_CopyString(command ? command : "");
+    KG_ReplaceString(&b->command, command ? command : "");
     readKeys(b);
 }
 

@@ -169,8 +169,7 @@ void cConfigListBox::addItemScroll(const char *text, const char *variable, float
     s->minimum = minimum;
     s->maximum = maximum;
     s->integer = integer;
-    KG_FreeString(&s->variable);
-    s->variable = KG_CopyString(variable);
+    KG_ReplaceString(&s->variable, variable);
     s->cvar = cvar;
     s->needsRestart = KG_Latched(cvar);
 }

@@ -26,13 +26,9 @@ cLabel::~cLabel()
 
 void cLabel::setText(const char *text)
 {
-    KG_FreeString(&m_text);
+    KG_ReplaceString(&m_text, text);
     m_shown = 0;
-    m_textLength = 0;
-    if (text) {
-        m_text = KG_CopyString(text);
-        m_textLength = kgui_host.RE_GetTextLength ? kgui_host.RE_GetTextLength(m_text, false) : 0;
-    }
+    m_textLength = m_text && kgui_host.RE_GetTextLength ? kgui_host.RE_GetTextLength(m_text, false) : 0;
 }
 
 void cLabel::update(float dt)

@@ -113,6 +113,9 @@ void cListBox::removeItem(const char *text)
     ListItem *item = findItem(text);
     if (!item)
         return;
+    int position = 0;
+    for (auto *n = m_items.head; n->value != item; n = n->next)
+        position++;
     freeItemDetail(item);
     delete item->data;
     KG_FreeString(&item->text);
@@ -122,8 +125,13 @@ void cListBox::removeItem(const char *text)
     int index = 0;
     for (auto *n = m_items.head; n; n = n->next)
         n->value->index = index++;
-    if (m_selected >= m_items.count)
-        m_selected = -1;
+    itemRemoved(position);
+}
+
+void cListBox::itemRemoved(int position)
+{
+    m_selected = KG_RowAfterRemoval(m_selected, position);
+    // Hover names a place under the mouse or the keyboard cursor, not a row.
     if (m_hoverItem >= m_items.count)
         m_hoverItem = -1;
 }
@@ -279,8 +287,11 @@ bool cListBox::onKey(int key)
     if (key == 13) {
         if (m_hoverItem < 0)
             return false;
+        // The row has taken the key, whatever the actions say: passed on, the viewport would
+        // activate the focused list and click the row a second time.
         onMouse1Click();
-        return fireActions(178);
+        fireActions(178);
+        return true;
     }
     return m_scrollBar ? m_scrollBar->onKey(key) : false;
 }
@@ -328,15 +339,21 @@ void KG_CommandText::line(const char *fmt, ...)
 {
     if (!buffer)
         return;
-    char text[KG_COMMAND_LINE_SIZE];
+    char text[KG_COMMAND_LINE_SIZE] = "";
     va_list args;
     va_start(args, fmt);
-    vsnprintf(text, sizeof(text), fmt, args);
+    int length = vsnprintf(text, sizeof(text), fmt, args);
     va_end(args);
-    size_t length = strlen(text);
-    size_t room = KG_COMMAND_TEXT_SIZE - 1 - used;
-    if (length > room)
-        length = room;
+    // Whole lines or none: a cut line loses its "\n" and runs into the command after it.
+    if (length < 0 || (size_t)length >= sizeof(text)) {
+        kgui_host.debug_printf("KGUI: command line over %d characters skipped: %.40s...\n",
+                               (int)KG_COMMAND_LINE_SIZE - 1, text);
+        return;
+    }
+    if ((size_t)length > KG_COMMAND_TEXT_SIZE - 1 - used) {
+        kgui_host.debug_printf("KGUI: command text full, line skipped: %.40s\n", text);
+        return;
+    }
     memcpy(buffer + used, text, length);
     used += length;
     buffer[used] = 0;

@@ -10,6 +10,12 @@ struct ItemData : cHeapObject {
     void *detail;
 };
 
+// A row number once the row at `removed` is gone: the same row, or -1 when it was that one.
+inline int KG_RowAfterRemoval(int row, int removed)
+{
+    return row == removed ? -1 : row > removed ? row - 1 : row;
+}
+
 struct ListItem {
     int index;
     char *text;
@@ -78,6 +84,8 @@ public:
 protected:
     // Frees what a derived list keeps in an item's data record, not the record itself.
     virtual void freeItemDetail(ListItem *item) {}
+    // Keeps row numbers on their rows after the row at `position` was removed.
+    virtual void itemRemoved(int position);
     void clearItems();
     ListItem *findItem(const char *text);
     ListItem *itemAt(int position);
@@ -252,6 +260,12 @@ public:
 
 protected:
     void freeItemDetail(ListItem *item) override;
+    // A removed capturing row ends the capture; the key must not go to the row after it.
+    void itemRemoved(int position) override
+    {
+        m_capture = KG_RowAfterRemoval(m_capture, position);
+        cListBox::itemRemoved(position);
+    }
 
 private:
     void readKeys(BindData *b);

@@ -97,6 +97,7 @@ template <typename T> struct cList {
 // Host services with the library's own defaults when a slot is empty.
 char *KG_CopyString(const char *text);
 void KG_FreeString(char **text);
+void KG_ReplaceString(char **text, const char *replacement);
 void KG_PlaySound(const char *name);
 const char *KG_Localise(const char *text);
 float KG_TextBoxHeight(const char *text, float width, uint16_t font);

@@ -20,6 +20,14 @@ void KG_FreeString(char **text)
     *text = nullptr;
 }
 
+// Copies before freeing, so a text may be replaced by itself or by a part of itself.
+void KG_ReplaceString(char **text, const char *replacement)
+{
+    char *copy = KG_CopyString(replacement);
+    KG_FreeString(text);
+    *text = copy;
+}
+
 void KG_PlaySound(const char *name)
 {
     if (kgui_host.Engine_PlaySound)

@@ -160,6 +160,64 @@ TEST_F(ClientMenu, KeyBindingPageRebindsKeys)
     EXPECT_EQ(host.bindings[32], "+jump");
 }
 
+// The pages as a player without a mouse reaches them: Tab moves through the buttons and the
+// rows, and Enter on a row acts once, as one click does.
+struct ClientMenuKeys : ClientMenu {
+    void Tabs(int n)
+    {
+        for (int i = 0; i < n; i++)
+            Key(9);
+        Frames(0.1f);
+    }
+};
+
+TEST_F(ClientMenuKeys, EnterOnASettingsRowStepsOnce)
+{
+    int x, y;
+    Key(27);
+    Frames(1.0f);
+    Tabs(4); // Resume, Save, Load, Settings
+    Key(13);
+    Frames(1.0f);
+    ASSERT_TRUE(Find("800 x 600", &x, &y));
+    Tabs(2); // the list, then its "Resolution" row
+    host.Clear();
+    Key(13);
+    EXPECT_EQ(host.Sounds(), std::vector<std::string>{"kgui/click2.wav"});
+    Frames(0.1f);
+    EXPECT_TRUE(Find("1024 x 768", &x, &y));
+    Tabs(8); // the other seven rows, then Apply
+    Key(13);
+    EXPECT_EQ(host.commands, (std::vector<std::string>{"r_displayWidth \"1024\"", "r_displayHeight \"768\""}));
+}
+
+TEST_F(ClientMenuKeys, EnterOnAKeyBindingRowActsOnce)
+{
+    int x, y;
+    Key(27);
+    Frames(1.0f);
+    Tabs(5); // Resume, Save, Load, Settings, Key bindings
+    Key(13);
+    Frames(1.0f);
+    Tabs(8); // the list, then down to "Use"
+    host.Clear();
+    Key(13); // selects the row
+    EXPECT_EQ(host.Sounds(), std::vector<std::string>{"kgui/click3.wav"});
+    Frames(0.1f);
+    EXPECT_FALSE(Find("???", &x, &y));
+    host.Clear();
+    Key(13); // waits for a key
+    EXPECT_EQ(host.Sounds(), std::vector<std::string>{"kgui/click1.wav"});
+    Frames(0.1f);
+    EXPECT_TRUE(Find("???", &x, &y));
+    Key(106);
+    Tabs(4); // the last three rows, then Apply
+    host.commands.clear();
+    Key(13);
+    EXPECT_EQ(host.commands, std::vector<std::string>{"bind j \"+use\""});
+    EXPECT_EQ(host.bindings[106], "+use");
+}
+
 // The engine's message box {u8 flags, int32 length, text}: shown over the game until Y or
 // Enter answers yes and N or Escape no; in batch mode it is answered with yes at once.
 TEST_F(ClientMenu, MessageBoxShowsAndKeysAnswerIt)

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <stdexcept>
 
 RecordingHost *RecordingHost::current = nullptr;
@@ -48,6 +49,8 @@ static void Host_Free(void *p)
         return;
     if (!H().live.erase(p))
         throw std::runtime_error("free of a block the host never gave");
+    // A freed block reads as garbage, so a use after the free shows in any build.
+    memset(p, 0xDD, malloc_usable_size(p));
     free(p);
 }
 

@@ -159,11 +159,7 @@ TEST_F(Lists, RowBackgroundsSelectionAndMarks)
     list->setSelected(-1);
     EXPECT_EQ(list->getSelected(), -1);
 
-    // Removing keeps selection and hover in range; clearing resets them.
-    list->setSelected(3);
-    list->removeItem("item 0");
-    EXPECT_EQ(list->getSelected(), -1);
-    list->removeItem("no such item");
+    // Clearing resets selection and hover.
     list->setSelected(2);
     list->clear();
     EXPECT_EQ(list->getSelected(), -1);
@@ -171,6 +167,58 @@ TEST_F(Lists, RowBackgroundsSelectionAndMarks)
     list->addItem("again");
     Move(10, 5);
     EXPECT_EQ(C(list)->hoverItem(), 0);
+}
+
+TEST_F(Lists, RemovedRowsLeaveTheSelectionOnItsRow)
+{
+    struct Case {
+        int selected;
+        const char *removed;
+        int expected; // position of the same row afterwards, -1: none
+    } cases[] = {
+        {2, "a", 1}, {2, "b", 1}, {2, "c", -1}, {2, "d", 2}, {0, "b", 0}, {-1, "a", -1}, {3, "nothing", 3},
+    };
+    for (const Case &c : cases) {
+        IListBox *list = Show(vp->createListBox(20, 0, 0, 200, 100));
+        list->getPanel()->setSecondColor(Color(1, 0, 0, 255));
+        list->setFont(Font("hud"));
+        for (const char *t : {"a", "b", "c", "d"})
+            list->addItem(t);
+        list->setSelected(c.selected);
+        list->removeItem(c.removed);
+        EXPECT_EQ(list->getSelected(), c.expected) << c.selected << " without " << c.removed;
+        // Drawn: the selected row's background sits behind the same text as before.
+        host.Clear();
+        list->getWidget()->drawBackground();
+        list->getWidget()->drawForeground();
+        int selectedTop = -1;
+        std::string selectedText;
+        for (auto &f : host.Calls("fill"))
+            if (f.v[3] == 20)
+                selectedTop = (int)f.v[1];
+        for (auto &t : host.Calls("text"))
+            if ((int)t.v[1] - 5 == selectedTop)
+                selectedText = t.text;
+        std::string before = c.selected < 0 ? "" : std::string(1, (char)('a' + c.selected));
+        EXPECT_EQ(selectedText, c.expected < 0 ? "" : before) << c.selected << " without " << c.removed;
+        list->getWidget()->setVisible(false);
+    }
+}
+
+// Enter on a row acts as one click, also when the list's actions decline the key: the
+// viewport must not activate the focused list a second time.
+TEST_F(Lists, EnterOnARowActsOnce)
+{
+    IListBox *list = MakeList(3);
+    list->getPanel()->addAction(vp->createActionSignal(ActionLog::Decline));
+    ActionLog::calls.clear();
+    EXPECT_TRUE(Key(9)); // the keyboard's focus: the list, its first row under the cursor
+    EXPECT_TRUE(Key(9));
+    host.Clear();
+    EXPECT_TRUE(Key(13));
+    EXPECT_EQ(list->getSelected(), 1);
+    EXPECT_EQ(host.Sounds(), std::vector<std::string>{"kgui/click3.wav"});
+    EXPECT_EQ(ActionLog::calls, (std::vector<std::pair<int, int>>{{178, 1}}));
 }
 
 struct Config : Lists {
@@ -215,13 +263,29 @@ TEST_F(Config, StateItemsStepAndBuildTheirLines)
     ClickRow(0);
     cfg->buildCommandText();
     EXPECT_EQ(Text(), "");
-    // The arrows step the other way round; Enter on the row steps like a click.
+    // The arrows step the other way round.
     EXPECT_TRUE(Key(135));
     cfg->buildCommandText();
     EXPECT_EQ(Text(), "v \"0\"\n");
     EXPECT_TRUE(Key(134));
     cfg->buildCommandText();
     EXPECT_EQ(Text(), "");
+    // Enter on the row steps like one click, with one sound, under the mouse or the keyboard.
+    for (bool keyboard : {false, true}) {
+        if (keyboard) {
+            Move(500, 500);
+            EXPECT_TRUE(Key(9)); // the list takes the focus, its first row the cursor
+        }
+        host.Clear();
+        EXPECT_TRUE(Key(13));
+        EXPECT_EQ(host.Sounds(), std::vector<std::string>{"kgui/click2.wav"}) << keyboard;
+        cfg->buildCommandText();
+        EXPECT_EQ(Text(), "v \"0\"\n") << keyboard;
+        EXPECT_TRUE(Key(13));
+        cfg->buildCommandText();
+        EXPECT_EQ(Text(), "") << keyboard;
+    }
+    Move(10, 5);
 
     // Moving off the selected row ends the selection.
     Move(10, 100);
@@ -320,6 +384,71 @@ TEST_F(Config, DimmedRowsQuotesAndRoles)
     EXPECT_THROW(cfg->addItemState("Heading", "x"), std::runtime_error);
     cfg->clearItem("Row");
     EXPECT_EQ(cfg->findItemState("Row", "On"), -1);
+}
+
+// A value too long for one command line is left out whole, with a message; it never takes
+// the line's end with it, so the next change still runs on a line of its own.
+TEST_F(Config, LongValuesNeverRunIntoTheNextLine)
+{
+    host.AddCvar("name", "short");
+    host.AddCvar("v", "1");
+    const std::string longValue(600, 'x');
+    L()->addItem("Name");
+    L()->addItem("Detail");
+    cfg->addItemState("Name", "Old");
+    cfg->addItemState("Name", "Long");
+    cfg->addItemStateVariable("Name", 0, "name", "short");
+    cfg->addItemStateVariable("Name", 1, "name", longValue.c_str());
+    cfg->addItemState("Detail", "On");
+    cfg->addItemState("Detail", "Off");
+    cfg->addItemStateVariable("Detail", 0, "v", "1");
+    cfg->addItemStateVariable("Detail", 1, "v", "0");
+    cfg->load();
+    ClickRow(0);
+    ClickRow(1);
+    host.debug.clear();
+    cfg->buildCommandText();
+    EXPECT_EQ(Text(), "v \"0\"\n");
+    ASSERT_EQ(host.debug.size(), 1u);
+    EXPECT_EQ(host.debug[0].rfind("KGUI: command line over 511 characters skipped: name \"xxx", 0), 0u)
+        << host.debug[0];
+    host.pending = Text();
+    host.Execute();
+    EXPECT_STREQ(host.cvars["v"]->string, "0");
+    EXPECT_STREQ(host.cvars["name"]->string, "short");
+
+    // A text that cannot take every line keeps whole lines and leaves the rest out.
+    L()->clear();
+    const std::string value(490, 'y');
+    std::string expected;
+    int left = 0;
+    for (int i = 0; i < 80; i++) {
+        std::string row = "row " + std::to_string(i), var = "var" + std::to_string(i);
+        host.AddCvar(var.c_str(), "0");
+        L()->addItem(row.c_str());
+        cfg->addItemState(row.c_str(), "Zero");
+        cfg->addItemState(row.c_str(), "Long");
+        cfg->addItemStateVariable(row.c_str(), 0, var.c_str(), "0");
+        cfg->addItemStateVariable(row.c_str(), 1, var.c_str(), value.c_str());
+        std::string line = var + " \"" + value + "\"\n";
+        if (expected.size() + line.size() <= 32767)
+            expected += line;
+        else
+            left++;
+    }
+    ASSERT_GT(left, 0);
+    cfg->load();
+    Move(500, 500);
+    ASSERT_TRUE(Key(9));
+    for (int i = 0; i < 80; i++) {
+        EXPECT_TRUE(Key(13)) << i; // "Long"
+        Key(9);
+    }
+    host.debug.clear();
+    cfg->buildCommandText();
+    EXPECT_EQ(Text(), expected);
+    EXPECT_EQ(host.debug.size(), (size_t)left);
+    EXPECT_EQ(host.debug.back().rfind("KGUI: command text full, line skipped: var79 ", 0), 0u) << host.debug.back();
 }
 
 TEST_F(Config, SlidersStepDragClampAndWrite)
@@ -534,6 +663,72 @@ TEST_F(Binds, CaptureEndsOnOwnKeysEscapeMouseAndOtherRows)
     dynamic_cast<cPanel *>(binds)->onMouse1Click();
     EXPECT_EQ(host.Sounds(), std::vector<std::string>{"kgui/click1.wav"});
     EXPECT_EQ(b->captureIndex(), -1);
+}
+
+// Enter acts as one click: the first selects the row, the second starts the capture, and
+// the key after that is the row's.
+TEST_F(Binds, EnterOnARowActsOnce)
+{
+    cBindListBox *b = dynamic_cast<cBindListBox *>(binds);
+    Move(500, 500);
+    EXPECT_TRUE(Key(9)); // focus: the list, cursor on "Movement"
+    for (int i = 0; i < 3; i++)
+        EXPECT_TRUE(Key(9)); // "Jump"
+    host.Clear();
+    EXPECT_TRUE(Key(13));
+    EXPECT_EQ(binds->getListBox()->getSelected(), 3);
+    EXPECT_EQ(b->captureIndex(), -1);
+    EXPECT_EQ(host.Sounds(), std::vector<std::string>{"kgui/click3.wav"});
+    EXPECT_FALSE(Key(27)); // nothing to end: Escape is the client's
+    host.Clear();
+    EXPECT_TRUE(Key(13));
+    EXPECT_EQ(b->captureIndex(), 3);
+    EXPECT_EQ(host.Sounds(), std::vector<std::string>{"kgui/click1.wav"});
+    EXPECT_TRUE(Key(69));
+    EXPECT_EQ(b->bindData("Jump")->first, 69);
+    EXPECT_EQ(Build(), "bind E \"+jump\"\n");
+}
+
+// Removing rows keeps the capture on its row; removing the capturing row ends it, and the
+// next key goes to no row.
+TEST_F(Binds, RemovedRowsKeepOrEndTheCapture)
+{
+    cBindListBox *b = dynamic_cast<cBindListBox *>(binds);
+    Capture(2); // "Back"
+    binds->getListBox()->removeItem("Forward");
+    EXPECT_EQ(b->captureIndex(), 1);
+    EXPECT_EQ(binds->getListBox()->getSelected(), 1);
+    EXPECT_EQ(KeyColumn(), std::vector<std::string>{"???"});
+    binds->getListBox()->removeItem("Movement");
+    EXPECT_EQ(b->captureIndex(), 0);
+    binds->getListBox()->removeItem("Back");
+    EXPECT_EQ(b->captureIndex(), -1);
+    EXPECT_EQ(binds->getListBox()->getSelected(), -1);
+    Move(10, 5); // "Jump" is the first row now
+    Key(69);
+    EXPECT_EQ(b->bindData("Jump")->first, 0);
+    EXPECT_EQ(Build(), "");
+    EXPECT_EQ(KeyColumn(), std::vector<std::string>{});
+}
+
+// A binding too long for a command line is left out whole; the next one keeps its line.
+TEST_F(Binds, LongCommandsNeverRunIntoTheNextLine)
+{
+    const std::string command = "echo " + std::string(600, 'z');
+    binds->getListBox()->addItem("Long");
+    binds->addItemBind("Long", command.c_str());
+    Capture(4);
+    EXPECT_TRUE(Key(69));
+    Capture(3);
+    EXPECT_TRUE(Key(67));
+    host.debug.clear();
+    EXPECT_EQ(Build(), "bind C \"+jump\"\n");
+    ASSERT_EQ(host.debug.size(), 1u);
+    EXPECT_EQ(host.debug[0].rfind("KGUI: command line over 511 characters skipped: bind E \"echo zzz", 0), 0u);
+    host.pending = binds->getCommandText();
+    host.Execute();
+    EXPECT_EQ(host.bindings[67], "+jump");
+    EXPECT_EQ(host.bindings.count(69), 0u);
 }
 
 TEST_F(Binds, CommandsThatCouldBreakTheirQuotesAreLeftOut)

@@ -466,6 +466,33 @@ TEST_F(Gui, LabelTypesOncePerFrameAndAgainWhenShown)
     EXPECT_EQ(host.Calls("fill").size(), 1u + 4u);
 }
 
+TEST_F(Gui, LabelTextMayBeSetFromItself)
+{
+    ILabel *label = Show(vp->createLabel(0, 0, 200, 40));
+    label->setFont(Font("hud"));
+    label->setTypingSpeed(1000);
+    struct Case {
+        int skip; // -1: null
+        const char *text;
+    } cases[] = {{0, "Hello world"}, {6, "world"}, {2, "rld"}, {0, "rld"}, {-1, nullptr}};
+    label->setText("Hello world");
+    for (const Case &c : cases) {
+        label->setText(c.skip < 0 ? nullptr : label->getText() + c.skip);
+        if (!c.text) {
+            EXPECT_EQ(label->getText(), nullptr);
+            continue;
+        }
+        ASSERT_NE(label->getText(), nullptr);
+        EXPECT_STREQ(label->getText(), c.text);
+        // The typing effect counts the new copy's characters: all shown after one frame.
+        Frame(0.1f);
+        auto texts = host.Calls("text");
+        ASSERT_EQ(texts.size(), 1u) << c.text;
+        EXPECT_EQ(texts[0].text, c.text);
+        EXPECT_EQ(texts[0].v[4], -1) << c.text;
+    }
+}
+
 TEST_F(Gui, ButtonHighlightFadesAndEveryTriedSignalClicks)
 {
     IButton *b = Show(vp->createButton(0, 0, 40, 20));
