@@ -589,9 +589,7 @@ static bool R_UpdateParticle(re_particlesystem_t *s, re_particle_t *p)
     } else {
         if (!(s->visibilityMask & (uint32_t)p->owner->effects))
             return false;
-        float at[3];
-        R_OwnerPoint(p->owner, p->attachment, at);
-        memcpy(p->origin, at, sizeof(at));
+        R_OwnerPoint(p->owner, p->attachment, p->origin);
         memcpy(p->angles, p->owner->angles, sizeof(p->angles));
     }
     re_particletype_t *type = p->type;
