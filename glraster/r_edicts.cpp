@@ -654,26 +654,22 @@ static void R_SpriteCorners(const re_texture_t *t, const float *origin, const fl
 {
     const float h = t->height / 2.0f * (scale ? scale[0] : 1.0f);
     const float w = t->width / 2.0f * (scale ? scale[1] : 1.0f);
-    const re_view_t *v = rb.ExecutingView();
     float U[3], R[3];
     if (!angles) {
         memcpy(U, r_camera.up, sizeof(U));
         memcpy(R, r_camera.right, sizeof(R));
     } else {
-        float right[3], up[3];
-        Com_AnglesToVectors(angles, U, right, up);
+        Com_AnglesToVectors(angles, U, nullptr, nullptr);
         const float *f = r_camera.forward;
         R[0] = f[1] * U[2] - f[2] * U[1];
         R[1] = f[2] * U[0] - f[0] * U[2];
         R[2] = f[0] * U[1] - f[1] * U[0];
         Vec_Normalize(R);
     }
-    (void)v;
-    const float *o = origin;
     const float su[4] = {1, 1, -1, -1}, sr[4] = {-1, 1, 1, -1};
     for (int i = 0; i < 4; i++)
         for (int k = 0; k < 3; k++)
-            quad[i][2 + k] = o[k] + U[k] * h * su[i] + R[k] * w * sr[i];
+            quad[i][2 + k] = origin[k] + U[k] * h * su[i] + R[k] * w * sr[i];
 }
 
 void R_DrawSprite(const re_texture_t *t, const float *origin, const float *angles, const float scale[2], int frame)
@@ -724,5 +720,4 @@ void R_DrawSpriteBatch(const re_texture_t *t, const float *origin, const float *
         b->TexCoord2f(r_spriteBatchQuad[i][0], r_spriteBatchQuad[i][1]);
         b->Vertex3fv(&r_spriteBatchQuad[i][2]);
     }
-
 }

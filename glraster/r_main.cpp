@@ -282,7 +282,6 @@ void RE_Shutdown()
     R_World_Shutdown();
     R_ShutdownParticles();
     R_FreeLightmap();
-    R_Vegetation_FreeMap();
     R_FreeLights();
     R_FreePrograms();
     R_Sky_Free();
@@ -302,7 +301,6 @@ void RE_FreeLevel()
     R_ClearModelTechnique();
     R_ClearParticles();
     R_FreeLightmap();
-    R_Vegetation_FreeMap();
     R_FreeLights();
     R_Sky_Free();
     R_Sky_FreeLuminaries();

@@ -1268,8 +1268,6 @@ static const rProgramSlot_t modelCommonPrograms[] = {
 
 #define COUNT(a) (int)(sizeof(a) / sizeof((a)[0]))
 
-#define COUNT(a) (int)(sizeof(a) / sizeof((a)[0]))
-
 void Mod_LoadPrograms() {
   if (r_hwClass == HWCLASS_HIGH) {
     R_LoadProgramSlots(modelHighPrograms, COUNT(modelHighPrograms));

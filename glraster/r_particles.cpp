@@ -14,6 +14,7 @@
 #include "r_math.h"
 #include "r_textures.h"
 #include <GL/gl.h>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -351,10 +352,19 @@ void R_InitParticles()
         n = 10000;
         ri.Cvar_ForceSetInteger("r_maxParticles", n);
     }
+    // The allocator takes a 32-bit size: a pool past it is refused, not wrapped into a small
+    // block. Without a pool every system is refused as an exhausted one would be.
+    const uint64_t bytes = (uint64_t)sizeof(re_particle_t) * (uint64_t)n;
+    r_particlePoolTouched = 0;
+    if (bytes > UINT_MAX) {
+        ri.Con_Printf("^3r_maxParticles %d: a pool of %llu bytes cannot be allocated\n", n, (unsigned long long)bytes);
+        r_particlePoolSize = 0;
+        R_ClearParticles();
+        return;
+    }
     r_particlePoolSize = n;
     // Mem_Alloc hands out zeroed memory: the whole pool starts cleared.
-    r_particlePool = (re_particle_t *)ri.Mem_Alloc((unsigned)(sizeof(re_particle_t) * (size_t)n));
-    r_particlePoolTouched = 0;
+    r_particlePool = (re_particle_t *)ri.Mem_Alloc((unsigned)bytes);
     R_ClearParticles();
 }
 
@@ -482,33 +492,11 @@ static void R_SetParticleLifetime(re_particle_t *p, float lifetime)
         p->lifetime = lifetime;
 }
 
-static re_particle_t *R_SpawnParticle(re_particlesystem_t *s, re_particletype_t *type);
-
-static void R_InitParticle(re_particlesystem_t *s, re_particle_t *p, re_particletype_t *type)
+// The values a layer evaluates once its overlay layers exist (the ranges are drawn in this
+// order, innermost layer first).
+static void R_InitParticleValues(re_particle_t *p)
 {
-    p->type = type;
-    p->owner = nullptr;
-    p->attachment = -1;
-    p->overlay = nullptr;
-    p->overlayParent = nullptr;
-    memset(p->angles, 0, sizeof(p->angles));
-    memset(p->velocity, 0, sizeof(p->velocity));
-    p->acceleration[0] = p->acceleration[1] = 0;
-    p->acceleration[2] = R_EvalRange(&type->gravity);
-    if (type->overlayType) {
-        re_particle_t *o = s->freeList;
-        if (o) {
-            s->freeList = o->next;
-            o->next = s->active;
-            s->active = o;
-            o->age = p->age;
-            o->lifetime = p->lifetime;
-            R_InitParticle(s, o, type->overlayType);
-            memcpy(o->origin, p->origin, sizeof(o->origin));
-            o->overlayParent = p;
-            p->overlay = o;
-        }
-    }
+    const re_particletype_t *type = p->type;
     p->nextSpray = 0.01f;
     float L = p->lifetime;
     p->size = R_EvalRange(&type->startSize);
@@ -534,6 +522,40 @@ static void R_InitParticle(re_particlesystem_t *s, re_particle_t *p, re_particle
     p->wind[1] = -R_SinDegrees(yaw) * strength;
     p->wind[2] = 0;
     memcpy(p->offset, type->offset, sizeof(p->offset));
+}
+
+// Every layer takes its overlay from the system's free list, so a chain of overlays (a type
+// that is its own overlay takes every free record) ends with the free records: the layers are
+// set up one after the other down the chain, then their values back up it.
+static void R_InitParticle(re_particlesystem_t *s, re_particle_t *p, re_particletype_t *type)
+{
+    p->overlayParent = nullptr;
+    re_particle_t *layer = p;
+    for (;;) {
+        layer->type = type;
+        layer->owner = nullptr;
+        layer->attachment = -1;
+        layer->overlay = nullptr;
+        memset(layer->angles, 0, sizeof(layer->angles));
+        memset(layer->velocity, 0, sizeof(layer->velocity));
+        layer->acceleration[0] = layer->acceleration[1] = 0;
+        layer->acceleration[2] = R_EvalRange(&type->gravity);
+        re_particle_t *o = type->overlayType ? s->freeList : nullptr;
+        if (!o)
+            break;
+        s->freeList = o->next;
+        o->next = s->active;
+        s->active = o;
+        o->age = layer->age;
+        o->lifetime = layer->lifetime;
+        memcpy(o->origin, layer->origin, sizeof(o->origin));
+        o->overlayParent = layer;
+        layer->overlay = o;
+        layer = o;
+        type = type->overlayType;
+    }
+    for (; layer; layer = layer->overlayParent)
+        R_InitParticleValues(layer);
 }
 
 static re_particle_t *R_SpawnParticle(re_particlesystem_t *s, re_particletype_t *type)
@@ -567,9 +589,7 @@ static bool R_UpdateParticle(re_particlesystem_t *s, re_particle_t *p)
     } else {
         if (!(s->visibilityMask & (uint32_t)p->owner->effects))
             return false;
-        float at[3];
-        R_OwnerPoint(p->owner, p->attachment, at);
-        memcpy(p->origin, at, sizeof(at));
+        R_OwnerPoint(p->owner, p->attachment, p->origin);
         memcpy(p->angles, p->owner->angles, sizeof(p->angles));
     }
     re_particletype_t *type = p->type;

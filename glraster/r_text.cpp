@@ -172,17 +172,12 @@ void RE_DrawString(float x, float y, const char *text, int16_t font, float *endX
 }
 
 // The word-wrap look-ahead at the space p (not the string's last character): whether the word
-// after it no longer fits after lineWidth.
+// after it no longer fits after lineWidth. The word ends at the nearest space, carriage return
+// or line feed, and the search stops there: looking for each kind of break to the end of the
+// text at every space made long texts quadratic.
 static bool R_WrapsAt(const char *p, float lineWidth, float boxWidth, int glyphWidth)
 {
-    const char *space = strchr(p + 1, ' ');
-    const char *cr = strchr(p + 1, '\r');
-    const char *lf = strchr(p + 1, '\n');
-    const char *end = space;
-    if (cr && (!end || cr < end))
-        end = cr;
-    if (lf && (!end || lf < end))
-        end = lf;
+    const char *end = strpbrk(p + 1, " \r\n");
     size_t chars = end ? (size_t)(end - p) : strlen(p);
     return lineWidth + (float)chars * (float)glyphWidth > boxWidth;
 }

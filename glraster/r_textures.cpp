@@ -543,6 +543,7 @@ bool R_LoadTexture(const char *name, re_texture_t *texture, int flags, int *glyp
     // pixel buffer is made only for the frames that need one.
     uint8_t *pixels = nullptr;
     std::vector<uint8_t> copy;
+    int texels = 0; // counted so far
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (int i = 0; i < h.frameCount; i++) {
         const bool direct = frames[i].data && frames[i].compression == 0 && !(flags & TEX_GREY_MIPS);
@@ -551,6 +552,8 @@ bool R_LoadTexture(const char *name, re_texture_t *texture, int flags, int *glyp
         uint8_t *src = direct ? file + (frames[i].data - file) : pixels;
         if (!direct && !R_DecodeFrame(h, frames[i], pixels, pixelBytes)) {
             ri.Con_Printf("^3Cannot decompress texture: \"%s\"\n", path);
+            // The frames uploaded before this one go with the texture: "default" takes its place.
+            R_CountTexture(global, -texture->memory, -texels);
             ri.Mem_Free(pixels);
             FS_FreeFile(file);
             R_DeleteFrames(texture);
@@ -605,6 +608,7 @@ bool R_LoadTexture(const char *name, re_texture_t *texture, int flags, int *glyp
         }
         int bytes = R_UploadedBytes(target, w, hgt, h.bytesPerPixel, compress);
         texture->memory += bytes;
+        texels += w * hgt;
         R_CountTexture(global, bytes, w * hgt);
     }
     GL_CheckError("R_LoadTexture");
@@ -692,10 +696,12 @@ void R_ReloadTextureFromMemory(re_texture_t *texture, int width, int height, int
         return;
     }
     // A texture that fell back to "default" shares its GL name: give it one of its own, so the
-    // new image does not replace "default" everywhere.
+    // new image does not replace "default" everywhere. Its name is its own copy already unless
+    // it is the default's record itself.
     if (!texture->frames || texture->frameCount < 1 ||
         (r_defaultTexture.frames && texture->frames[0] == r_defaultTexture.frames[0])) {
-        texture->name = ri.Mem_CopyString(texture->name ? texture->name : "");
+        if (!texture->name || texture->name == r_defaultTexture.name)
+            texture->name = ri.Mem_CopyString(texture->name ? texture->name : "");
         texture->frames = (uint32_t *)ri.Mem_Alloc(sizeof(uint32_t));
         texture->frameCount = 1;
         texture->cubeMap = false;

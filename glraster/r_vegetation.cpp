@@ -340,6 +340,3 @@ void R_Vegetation_Free()
     delete veg_batch;
     veg_batch = nullptr;
 }
-
-// The vegetation has no map of its own to free: the placement is read at load.
-void R_Vegetation_FreeMap() {}

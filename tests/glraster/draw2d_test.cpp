@@ -19,6 +19,7 @@
 #include "support/testutil.h"
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -358,6 +359,59 @@ TEST_F(Draw2D, TextBoxLayouts)
     ASSERT_EQ(q.size(), 5000u);
     EXPECT_EQ(q[4095].y, 0);
     EXPECT_EQ(q[4096].y, 16);
+}
+
+// The look-ahead at a space measures the word up to the nearest space, carriage return or line
+// feed, or to the end of the text without one; measuring and both kinds of box layout wrap by it.
+TEST_F(Draw2D, WrapLookAheadEndsAtTheNearestBreak)
+{
+    struct Case {
+        const char *text;
+        float box;
+        float width, height;  // RE_GetTextBoxSize
+        float endX0, endY0;   // layout 0
+        float endY1;          // layout 1: the lines it took
+    } cases[] = {
+        {"aa bb\rccccc\ndd", 40, 40, 48, 16, 32, 48},  // the return is nearer than the line feed
+        {"aa bb\nccccc\rdd", 40, 40, 48, 16, 32, 48},  // and the other way round
+        {"aa bbb\rc", 40, 24, 48, 8, 32, 32},          // a word up to a return that does not fit
+        {"aa bbbb", 48, 32, 32, 32, 16, 16},            // no word end: up to the end of the text
+        {"aa bbbb", 64, 56, 16, 56, 0, 0},
+        {"aa bb cc dd", 48, 40, 32, 40, 16, 16},        // the next space ends the word
+        {"aa ", 16, 24, 16, 24, 0, 0},                  // a space at the end never wraps
+    };
+    for (const Case &c : cases) {
+        float w = -1, h = -1;
+        RE_GetTextBoxSize(c.text, false, c.box, font, &w, &h);
+        EXPECT_EQ(w, c.width) << c.text << " in " << c.box;
+        EXPECT_EQ(h, c.height) << c.text << " in " << c.box;
+        float ex = -1, ey = -1;
+        Begin();
+        RE_DrawTextBox(0, 0, c.box, c.text, 0, -1, font, &ex, &ey);
+        EXPECT_EQ(ex, c.endX0) << c.text << " in " << c.box;
+        EXPECT_EQ(ey, c.endY0) << c.text << " in " << c.box;
+        Begin();
+        RE_DrawTextBox(0, 0, c.box, c.text, 1, -1, font, &ex, &ey);
+        EXPECT_EQ(ey, c.endY1) << c.text << " in " << c.box;
+    }
+}
+
+// A long text wraps in time linear in its length: 4 MB of words measured in a box of ten words
+// a line. A search to the end of the text at every space took half a minute for it.
+TEST_F(Draw2D, ALongTextWrapsInOnePass)
+{
+    const int words = 800000;
+    std::string text;
+    text.reserve(size_t(words) * 5);
+    for (int i = 0; i < words; i++)
+        text += i + 1 < words ? "abcd " : "abcd";
+    const auto start = std::chrono::steady_clock::now();
+    float w = -1, h = -1;
+    RE_GetTextBoxSize(text.c_str(), false, 400, font, &w, &h);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(w, 392);                               // ten words and nine spaces
+    EXPECT_EQ(h, 16 + 16 * float(words / 10 - 1));   // a line per ten words
+    EXPECT_LT(seconds, 2.0);
 }
 
 TEST_F(Draw2D, QueueFlushesWhenFullAndShadowGoesFirst)

@@ -193,6 +193,27 @@ TEST_F(Handles, FailedLoadsKeepTheirNameAndShareTheDefault)
     EXPECT_STREQ(r_defaultTexture.name, "default");
 }
 
+// The client's image update of a texture that fell back to "default" gives it a GL texture of
+// its own under the one name copy it has (a second copy leaked the first).
+TEST_F(Handles, AFallbackReloadedFromMemoryKeepsItsOneNameCopy)
+{
+    const int strings = host.liveStrings;
+    RE_BeginRegistration(false);
+    int16_t tex = RegisterTexture("missing/sign", 0);
+    RE_EndRegistration();
+    re_texture_t *t = R_GetTextureByHandle((re_handle_t)tex);
+    EXPECT_EQ(host.liveStrings, strings + 1);
+    const uint8_t pixels[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    exports.R_CacheTexture((re_handle_t)tex, 2, 2, 3, pixels, TEX_NO_CORRECTION);
+    EXPECT_EQ(host.liveStrings, strings + 1);
+    EXPECT_STREQ(t->name, "missing/sign");
+    EXPECT_NE(R_GetTextureFrame(t), R_GetTextureFrame(&r_defaultTexture));
+    EXPECT_EQ(RegisterTexture("missing/sign", 0), tex);
+    RE_FreeLevel();
+    EXPECT_EQ(host.liveStrings, strings);
+    EXPECT_STREQ(r_defaultTexture.name, "default");
+}
+
 TEST_F(Handles, FiltersAndAnisotropyWalkTexturesAndFonts)
 {
     CopyFromBuild("textures/console/console.k2t");

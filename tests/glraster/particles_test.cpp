@@ -433,6 +433,64 @@ TEST_F(Particles, ALongOverlayChainIsDrawnOnceFromItsHead)
     EXPECT_EQ(v.size(), 4u * (800 + 799));
 }
 
+// A pool whose byte size passes the allocator's 32 bits (200 bytes a record wrapped this one
+// into a block of 104 bytes) is refused: the start says so, and every system is refused as
+// by an exhausted pool.
+struct HugePool : Particles {
+    std::vector<std::pair<std::string, std::string>> StartVariables() override
+    {
+        return {{"r_maxParticles", "21474837"}};
+    }
+};
+
+TEST_F(HugePool, IsRefusedAndSystemsFailAsWithoutParticles)
+{
+    ASSERT_EQ(sizeof(re_particle_t) * 21474837ull > 0xFFFFFFFFull, true);
+    EXPECT_NE(host.console.find("^3r_maxParticles 21474837: a pool of "), std::string::npos) << host.console;
+    EXPECT_EQ(R_ParticlePoolSize(), 0);
+    WriteVfx("four", "$particles 4 $maintype m $type m { $lifetime -1 $startsize 4 $sprite white }\n");
+    size_t mark = host.Mark();
+    EXPECT_FALSE(CreateParticleSystem(nullptr, 0, -1, nullptr, nullptr, -1, 0, nullptr, Register("four")));
+    EXPECT_TRUE(ContainsInOrder(host.Since(mark), {"^1Failed to allocate 4 free particles\n",
+                                                   "^1Couldn't allocate particles (\"four\")\n"}))
+        << host.Since(mark);
+    EXPECT_TRUE(Frame(10).empty());
+    EXPECT_EQ(R_ParticleSystemsInUse(), 0);
+}
+
+// A type that is its own overlay takes every free record as one chain when its particle is
+// spawned: 200000 layers deep, far past what a call per layer would fit on the stack.
+struct LargePool : Particles {
+    std::vector<std::pair<std::string, std::string>> StartVariables() override
+    {
+        return {{"r_maxParticles", "200000"}};
+    }
+};
+
+TEST_F(LargePool, ASelfOverlayChainTakesTheWholePool)
+{
+    EXPECT_EQ(R_ParticlePoolSize(), 200000);
+    WriteVfx("deep", "$particles 200000 $maintype m\n"
+                     "$type m { $lifetime -1 $startsize 0 $startalpha 0.5 $endalpha 0.5 $overlaytype m }\n");
+    ASSERT_TRUE(CreateParticleSystem(nullptr, 0, -1, nullptr, nullptr, -1, 0, nullptr, Register("deep")));
+    Frame(10);
+    re_particlesystem_t *s = System();
+    ASSERT_EQ(Active(s), 200000);
+    EXPECT_EQ(s->freeList, nullptr);
+    // One chain from the main particle down, every layer set up as its own particle.
+    int depth = 0;
+    for (re_particle_t *p = s->main; p; p = p->overlay) {
+        if (p->overlay && p->overlay->overlayParent != p)
+            break;
+        EXPECT_EQ(p->alpha, 0.5f);
+        depth++;
+        if (HasFailure())
+            break;
+    }
+    EXPECT_EQ(depth, 200000);
+    EXPECT_EQ(s->main->overlayParent, nullptr);
+}
+
 // ---------------------------------------------------------------------------------------
 // Temporary effects
 

@@ -47,12 +47,15 @@ static void Host_MemFree(void *p)
 
 static char *Host_CopyString(const char *text)
 {
+    g_host->liveStrings++;
     return strdup(text ? text : "");
 }
 
 static void Host_FreeString(char **text)
 {
     if (text) {
+        if (*text)
+            g_host->liveStrings--;
         free(*text);
         *text = nullptr;
     }

@@ -38,6 +38,7 @@ public:
     std::vector<HostCommand> commands;
     std::vector<std::string> errors; // Sys_Error messages (each also throws HostFatal)
     float cursorX = 0, cursorY = 0;  // what IN_GetCursorPos answers (window pixels from the top)
+    int liveStrings = 0;             // Mem_CopyString copies not yet given to Mem_FreeString
 
     // The engine's variables; Set is what a player's "set" would do before a start.
     HostVar *Find(const std::string &name);

@@ -190,6 +190,8 @@ TEST_F(Textures, MalformedFilesAreRefusedWithTheirMessage)
     frames0.frames = 0;
     Header frames2;
     frames2.frames = 2;
+    Header frames3;
+    frames3.frames = 3;
     Header badComponents;
     badComponents.components = 9;
     Header badCompressed;
@@ -219,6 +221,9 @@ TEST_F(Textures, MalformedFilesAreRefusedWithTheirMessage)
         {"stored size past the end", file(ok, FrameBytes(0, px4, 4000)), "^3Cannot decompress"},
         {"raw frame too short", file(ok, FrameBytes(0, px4.substr(0, 11))), "^3Cannot decompress"},
         {"second frame missing", file(frames2, FrameBytes(0, px4)), "^3Cannot decompress"},
+        {"third frame undecodable", file(frames3, FrameBytes(0, px4) + FrameBytes(1, "\x83\x11\x22\x33") +
+                                                      FrameBytes(2, px4)),
+         "^3Cannot decompress"},
         {"unknown compression", file(ok, FrameBytes(2, px4)), "^3Cannot decompress"},
         {"run longer than the image", file(ok, FrameBytes(1, "\x84\x11\x22\x33")), "^3Cannot decompress"},
         {"literal longer than the image", file(ok, FrameBytes(1, "\x04" + Repeat("\x11\x22\x33", 5))),
@@ -232,7 +237,11 @@ TEST_F(Textures, MalformedFilesAreRefusedWithTheirMessage)
         size_t mark = host.Mark();
         re_texture_t t{};
         int gw = -1, gh = -1;
+        const re_texcounters_t counted = r_textureCounters;
         EXPECT_FALSE(R_LoadTexture("bad", &t, 0, &gw, &gh)) << c.what;
+        // The frames uploaded before the bad one are not counted: "default" takes the texture's place.
+        EXPECT_EQ(r_textureCounters.globalBytes, counted.globalBytes) << c.what;
+        EXPECT_EQ(r_textureCounters.globalTexels, counted.globalTexels) << c.what;
         EXPECT_NE(host.Since(mark).find(std::string(c.message) + " texture: \"textures/bad.k2t\"\n"),
                   std::string::npos)
             << c.what << ": " << host.Since(mark);
@@ -241,7 +250,8 @@ TEST_F(Textures, MalformedFilesAreRefusedWithTheirMessage)
         uint8_t *pixels = nullptr;
         int w, h, b;
         // The image reader decodes the first frame only.
-        bool firstFrameReads = strcmp(c.what, "second frame missing") == 0;
+        bool firstFrameReads =
+            strcmp(c.what, "second frame missing") == 0 || strcmp(c.what, "third frame undecodable") == 0;
         EXPECT_EQ(R_LoadTextureImage("bad", &w, &h, &b, 0, &pixels), firstFrameReads) << c.what;
         EXPECT_EQ(pixels != nullptr, firstFrameReads);
         free(pixels);
