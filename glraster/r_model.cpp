@@ -1270,22 +1270,22 @@ static const rProgramSlot_t modelCommonPrograms[] = {
 
 #define COUNT(a) (int)(sizeof(a) / sizeof((a)[0]))
 
-void Mod_LoadPrograms() {
-  if (r_hwClass == HWCLASS_HIGH) {
-    R_LoadProgramSlots(modelHighPrograms, COUNT(modelHighPrograms));
-  } else if (r_hwClass == HWCLASS_MEDIUM) {
-    R_LoadProgramSlots(modelMediumPrograms, COUNT(modelMediumPrograms));
-    r_modelPrograms.vpReflect = R_LoadVertexProgram(
-        glCaps.pathway == 1 ? "ModelReflectATI" : "ModelReflect");
-  }
-  if (glCaps.vertexProgram)
-    R_LoadProgramSlots(modelCommonPrograms, COUNT(modelCommonPrograms));
-  if (!r_glowshellTexture) {
-    if (R_LoadTexture("glowshell", &mod_glowshell, TEX_MIPMAP, nullptr, nullptr))
-      r_glowshellTexture = &mod_glowshell;
-    else
-      r_glowshellTexture = &r_defaultTexture;
-  }
+void Mod_LoadPrograms()
+{
+    if (r_hwClass == HWCLASS_HIGH) {
+        R_LoadProgramSlots(modelHighPrograms, COUNT(modelHighPrograms));
+    } else if (r_hwClass == HWCLASS_MEDIUM) {
+        R_LoadProgramSlots(modelMediumPrograms, COUNT(modelMediumPrograms));
+        r_modelPrograms.vpReflect = R_LoadVertexProgram(glCaps.pathway == 1 ? "ModelReflectATI" : "ModelReflect");
+    }
+    if (glCaps.vertexProgram)
+        R_LoadProgramSlots(modelCommonPrograms, COUNT(modelCommonPrograms));
+    if (!r_glowshellTexture) {
+        if (R_LoadTexture("glowshell", &mod_glowshell, TEX_MIPMAP, nullptr, nullptr))
+            r_glowshellTexture = &mod_glowshell;
+        else
+            r_glowshellTexture = &r_defaultTexture;
+    }
 }
 
 // Whatever class loaded them; a handle shared by two tables is 0 the second
