@@ -65,10 +65,11 @@ static int Field_Length(const Field *field)
     return (int)strnlen(field->buffer, sizeof(field->buffer) - 1);
 }
 
-// The first character shown stays where the text can fill the field: 0 to length - width.
+// The first character shown stays where the text and the cell after it fill the field: 0 to
+// length + 1 - width, so a cursor at the end is the field's last cell.
 static void Field_ClampScroll(Field *field)
 {
-    int most = Field_Length(field) - field->width;
+    int most = Field_Length(field) + 1 - field->width;
     if (most < 0)
         most = 0;
     if (field->scroll > most)
@@ -128,7 +129,7 @@ static void Field_EditKey(Field *field, int key)
     }
     if (key == END || (key == 'e' && ctrl)) {
         field->cursor = length;
-        field->scroll = length - field->width;
+        field->scroll = length; // cut back to the last full view by the clamp
         return;
     }
     if (key == INS)
@@ -152,7 +153,7 @@ static void Field_EditChar(Field *field, int ch)
         return;
     case 5: // control E
         field->cursor = length;
-        field->scroll = length - field->width;
+        field->scroll = length; // cut back to the last full view by the clamp
         return;
     case 8: // backspace
         if (field->cursor > 0 && field->cursor <= length) {
