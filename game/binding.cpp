@@ -282,12 +282,14 @@ void Engine_LoadGameLibrary()
 }
 
 // dlsym would also find what the library's dependencies define ("exit", "free"): a level
-// script must not be able to call into the C library by naming such a class.
+// script must not be able to call into the C library by naming such a class. Nor may a name
+// of the library's exported data be called: the export table tells code from data.
 void *Engine_GetGameProc(const char *name)
 {
     if (!gameLibrary.record.loaded)
         return nullptr;
-    return FS_GetOwnProcAddress(gameLibrary.record, name);
+    void *proc = FS_GetOwnProcAddress(gameLibrary.record, name);
+    return proc && SV_IsFunctionAt(proc) ? proc : nullptr;
 }
 
 void Engine_UnloadGameLibrary()
