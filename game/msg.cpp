@@ -83,6 +83,32 @@ void Msg_Register(const char *name, MessageHandlerFn handler)
     msgHash[bucket] = h;
 }
 
+int Msg_RemoveIf(bool (*owned)(MessageHandlerFn handler, void *context), void *context)
+{
+    int removed = 0;
+    for (MessageHandler **link = &msgHandlers; *link;) {
+        MessageHandler *h = *link;
+        if (!owned(h->handler, context)) {
+            link = &h->next;
+            continue;
+        }
+        *link = h->next;
+        for (MessageHandler **b = &msgHash[Com_HashName(h->name)]; *b; b = &(*b)->hashNext) {
+            if (*b == h) {
+                *b = h->hashNext;
+                break;
+            }
+        }
+        // A message started for it can no longer be finished.
+        if (msgBuffer.current == h)
+            msgBuffer.current = nullptr;
+        Mem_FreeString(&h->name);
+        Mem_Free(h);
+        removed++;
+    }
+    return removed;
+}
+
 void Msg_List_f()
 {
     Com_ListNames(msgHandlers, "message(s)");

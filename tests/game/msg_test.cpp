@@ -22,6 +22,8 @@ static bool Hud_f(int size, const uint8_t *data) { return Record("Hud", size, da
 static bool HudOther_f(int size, const uint8_t *data) { return Record("HudOther", size, data); }
 static bool MsgBox_f(int size, const uint8_t *data) { return Record("MsgBox", size, data); }
 static bool Reject_f(int, const uint8_t *) { return false; }
+static bool OwnedByHud(MessageHandlerFn h, void *) { return h == Hud_f; }
+static bool OwnedByHudOther(MessageHandlerFn h, void *) { return h == HudOther_f; }
 
 static std::vector<std::string> callbacks;
 static void Yes() { callbacks.push_back("yes"); }
@@ -164,6 +166,12 @@ TEST_F(MsgFixture, RegistrationAndListing)
     };
     for (const Case &c : cases)
         EXPECT_EQ(Run(c.line), c.expected) << c.line;
+
+    // A library that goes away takes its handlers, and only those, along.
+    EXPECT_EQ(Msg_RemoveIf(OwnedByHudOther, nullptr), 1);
+    EXPECT_EQ(Msg_Find("hud"), nullptr);
+    EXPECT_EQ(Run("msglist\n"), rule + "\"Hud\"\n\"MsgBox\"\n" + rule + "2 message(s)\n");
+    EXPECT_EQ(Msg_RemoveIf(OwnedByHudOther, nullptr), 0);
 }
 
 TEST_F(MsgFixture, MisuseIsFatal)
@@ -178,6 +186,18 @@ TEST_F(MsgFixture, MisuseIsFatal)
         {[] { MessageStart("Nope"); }, "MessageStart: no such message \"Nope\""},
         {[] { MessageStart("hud"); }, "MessageStart: no such message \"hud\""},
         {[] { MessageFinish(); }, "MessageFinish: no active message"},
+        {[] {
+             // Its handler went with its library while the message was being written.
+             MessageStart("Hud");
+             Msg_RemoveIf(OwnedByHud, nullptr);
+             MessageFinish();
+         },
+         "MessageFinish: no active message"},
+        {[] {
+             Msg_RemoveIf(OwnedByHud, nullptr);
+             MessageStart("Hud");
+         },
+         "MessageStart: no such message \"Hud\""},
         {[] {
              Msg_Register("Bad", Reject_f);
              MessageStart("Bad");
