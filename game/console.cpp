@@ -16,6 +16,7 @@
 #include "sys_main.h"
 #include "syscon.h"
 #include "system.h"
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -379,7 +380,7 @@ static void Con_DrawNotify()
     re.RE_SetColorIndex(7, 1);
     re.RE_SetTextShadow(true);
     float y = 2;
-    int shownFor = (int)(Cvar_GetValue("con_notifytime") * 1000);
+    int shownFor = Com_ClampToInt(Cvar_GetValue("con_notifytime") * 1000.0f, INT_MIN, INT_MAX);
     for (int row = conCurrent - 4; row < conCurrent; row++) {
         if (row < 0)
             continue;

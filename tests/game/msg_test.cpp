@@ -4,6 +4,7 @@
 #include "mem.h"
 #include "msg.h"
 #include "script/vm.h"
+#include <cmath>
 #include <functional>
 
 // Every finished message, as the handler received it.
@@ -95,6 +96,11 @@ TEST_F(MsgFixture, WritersEncodeLittleEndian)
         {"angle 90", [] { MSG_WriteAngle(90); }, Bytes({64})},
         {"angle -90", [] { MSG_WriteAngle(-90); }, Bytes({192})},
         {"angle truncates toward zero", [] { MSG_WriteAngle(-1); }, Bytes({0})},
+        // Past the int range a float holds only multiples of 256 steps; no number gives 0.
+        {"angle far past the int range", [] { MSG_WriteAngle(1e30f); }, Bytes({0})},
+        {"angle far below the int range", [] { MSG_WriteAngle(-1e30f); }, Bytes({0})},
+        {"angle infinite", [] { MSG_WriteAngle(INFINITY); }, Bytes({0})},
+        {"angle not a number", [] { MSG_WriteAngle(NAN); }, Bytes({0})},
         {"fields follow each other",
          [] {
              MSG_Write(7);
