@@ -60,7 +60,8 @@ static void Bind_Load(BoundLibrary *library, const char *fileName)
     library->loadError = errno;
 }
 
-static bool Bind_HandlerInLibrary(CommandHandler handler, void *context)
+// For commands and message handlers alike: does the handler's code lie in the library?
+template <typename Handler> static bool Bind_HandlerInLibrary(Handler handler, void *context)
 {
     return FS_LibraryHolds(*static_cast<const FsLibrary *>(context), reinterpret_cast<const void *>(handler));
 }
@@ -79,11 +80,12 @@ static void Bind_ClearSlotsInto(const FsLibrary &library, void *table, size_t si
 }
 
 // Nothing may lead into a library once it is gone: neither a slot of the tables handed to the
-// other libraries nor a console command it registered.
+// other libraries nor a console command or engine-message handler it registered.
 static void Bind_Forget(const FsLibrary &library)
 {
     FsLibrary record = library;
-    Cmd_RemoveIf(Bind_HandlerInLibrary, &record);
+    Cmd_RemoveIf(Bind_HandlerInLibrary<CommandHandler>, &record);
+    Msg_RemoveIf(Bind_HandlerInLibrary<MessageHandlerFn>, &record);
     Bind_ClearSlotsInto(library, &gameImports, sizeof(gameImports));
     Bind_ClearSlotsInto(library, &clientImports, sizeof(clientImports));
 }
@@ -282,12 +284,14 @@ void Engine_LoadGameLibrary()
 }
 
 // dlsym would also find what the library's dependencies define ("exit", "free"): a level
-// script must not be able to call into the C library by naming such a class.
+// script must not be able to call into the C library by naming such a class. Nor may a name
+// of the library's exported data be called: the export table tells code from data.
 void *Engine_GetGameProc(const char *name)
 {
     if (!gameLibrary.record.loaded)
         return nullptr;
-    return FS_GetOwnProcAddress(gameLibrary.record, name);
+    void *proc = FS_GetOwnProcAddress(gameLibrary.record, name);
+    return proc && SV_IsFunctionAt(proc) ? proc : nullptr;
 }
 
 void Engine_UnloadGameLibrary()

@@ -25,7 +25,7 @@ void Engine_LoadRenderer();
 bool Engine_InitRenderer();
 void Engine_UnloadRenderer();
 void Engine_LoadGameLibrary();
-// A class procedure, looked up only among the symbols the game library itself defines.
+// A class procedure, looked up only among the functions the game library itself exports.
 void *Engine_GetGameProc(const char *name);
 void Engine_UnloadGameLibrary();
 void Engine_LoadClientLibrary();

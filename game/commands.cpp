@@ -109,7 +109,8 @@ static void Com_VidRestart_f()
     Win_Destroy();
     Cvar_ApplyVideoLatched();
     CreateMainWindow();
-    // The system console is the terminal here: it has no keyboard focus to be given.
+    // Windowed, the system console window comes back; it is raised, and takes the keyboard focus,
+    // only when it was hidden, as after leaving full screen.
     if (Cvar_GetInteger("com_syscon") && !Cvar_GetInteger("r_fullscreen")) {
         SysCon_Show(1, false);
     } else {

@@ -1,6 +1,7 @@
 // Formatting routines and the default-extension routine for paths.
 #include "common.h"
 #include "console.h"
+#include "filesystem.h"
 #include "log.h"
 #include "sys_main.h"
 #include <cstdarg>
@@ -65,6 +66,15 @@ void Com_AddExtension(char *path, const char *ext)
             return;
     }
     strcat(path, ext);
+}
+
+bool Com_IsScriptName(const char *name)
+{
+    char tidy[1024];
+    if (!FS_TidyPath(name, tidy, sizeof(tidy)))
+        return false; // refused by the file system anyway
+    size_t n = strlen(tidy);
+    return n >= 4 && !Com_Stricmp(tidy + n - 4, ".cfg");
 }
 
 static int Com_LowerAscii(unsigned char c)

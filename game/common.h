@@ -10,6 +10,10 @@ void safe_sprintf(char *dest, int size, const char *fmt, ...) __attribute__((for
 // Appends ext (with its dot) unless the last path component has an extension already.
 // The caller's buffer must have room for it.
 void Com_AddExtension(char *path, const char *ext);
+// True for a ".cfg" name: a script the engine trusts and runs, which a file the engine writes
+// of its own (a console dump, a movie) must never become. The name is judged as the file
+// system will use it ("autoexec.cfg/" is "autoexec.cfg").
+bool Com_IsScriptName(const char *name);
 #include <cstddef>
 
 // Comparisons without regard to ASCII case (switches, keys of gameinfo.txt, key names).

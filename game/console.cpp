@@ -17,6 +17,7 @@
 #include "sys_main.h"
 #include "syscon.h"
 #include "system.h"
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -177,17 +178,6 @@ static bool Con_RowEmpty(const uint16_t *row)
     return true;
 }
 
-// A dump is plain text; it must never become a script the engine trusts. The name is judged
-// as the file system will use it ("autoexec.cfg/" is "autoexec.cfg").
-static bool Con_DumpNameAllowed(const char *name)
-{
-    char tidy[1024];
-    if (!FS_TidyPath(name, tidy, sizeof(tidy)))
-        return true; // refused by the file system anyway: "couldn't open"
-    size_t n = strlen(tidy);
-    return !(n >= 4 && !Com_Stricmp(tidy + n - 4, ".cfg"));
-}
-
 static void Con_Dump_f()
 {
     if (Cmd_ArgCount() != 2) {
@@ -195,7 +185,8 @@ static void Con_Dump_f()
         return;
     }
     const char *name = Cmd_Arg(1);
-    if (!Con_DumpNameAllowed(name)) {
+    // A dump is plain text; a name the file system refuses fails at the open: "couldn't open".
+    if (Com_IsScriptName(name)) {
         Con_Printf("^1condump: will not write a \".cfg\" file\n");
         return;
     }
@@ -390,7 +381,7 @@ static void Con_DrawNotify()
     re.RE_SetColorIndex(7, 1);
     re.RE_SetTextShadow(true);
     float y = 2;
-    int shownFor = (int)(Cvar_GetValue("con_notifytime") * 1000);
+    int shownFor = Com_ClampToInt(Cvar_GetValue("con_notifytime") * 1000.0f, INT_MIN, INT_MAX);
     for (int row = conCurrent - 4; row < conCurrent; row++) {
         if (row < 0)
             continue;

@@ -15,6 +15,7 @@
 static int sv_count;
 static char **sv_names;
 static uint64_t *sv_addresses; // relative to the library's load address
+static bool *sv_functions;     // code, not data
 static intptr_t sv_baseOffset;
 
 // The reader's buffer holds 503 characters and the terminator; a longer name is not kept.
@@ -137,7 +138,7 @@ static bool SV_EndsWithDll(const char *path, size_t length)
     return true;
 }
 
-static void SV_FreeTable(int count, char **names, uint64_t *addresses)
+static void SV_FreeTable(int count, char **names, uint64_t *addresses, bool *functions)
 {
     if (names) {
         for (int i = 0; i < count; i++)
@@ -146,6 +147,8 @@ static void SV_FreeTable(int count, char **names, uint64_t *addresses)
     }
     if (addresses)
         Mem_Free(addresses);
+    if (functions)
+        Mem_Free(functions);
 }
 
 void SV_LoadSymbols(const char *fileName, FsLibrary library)
@@ -223,16 +226,18 @@ void SV_LoadSymbols(const char *fileName, FsLibrary library)
         count += SV_IsExport(raw + i * ELF_SYMBOL_SIZE);
     char **names = (char **)Mem_Alloc(unsigned(sizeof(char *) * (count ? count : 1)));
     uint64_t *addresses = (uint64_t *)Mem_Alloc(unsigned(sizeof(uint64_t) * (count ? count : 1)));
+    bool *functions = (bool *)Mem_Alloc(unsigned(sizeof(bool) * (count ? count : 1)));
     int n = 0;
     for (size_t i = 1; i < symbolCount; i++) {
         const uint8_t *s = raw + i * ELF_SYMBOL_SIZE;
         if (!SV_IsExport(s))
             continue;
         addresses[n] = SV_U64(s + 8);
+        functions[n] = (s[4] & 0xF) == ELF_TYPE_FUNC;
         uint32_t nameOffset = SV_U32(s);
         if (nameOffset != 0) {
             if (nameOffset >= strings.size || !SV_Seek(file, strings.offset + nameOffset)) {
-                SV_FreeTable(n, names, addresses);
+                SV_FreeTable(n, names, addresses, functions);
                 Mem_Free(raw);
                 SV_Fail(file, __LINE__, "Error in names section for ordinal %d (%s)", int(i), fileName);
             }
@@ -262,6 +267,7 @@ void SV_LoadSymbols(const char *fileName, FsLibrary library)
     sv_count = count;
     sv_names = names;
     sv_addresses = addresses;
+    sv_functions = functions;
     Log_PrintfLevel(LOG_PLAIN, ": %d ordinals\n", count);
 
     for (int i = 0; i < count; i++) {
@@ -292,11 +298,20 @@ const char *SV_GetSymbolName(void *address)
     return nullptr;
 }
 
+bool SV_IsFunctionAt(void *address)
+{
+    for (int i = 0; i < sv_count; i++)
+        if (sv_functions[i] && intptr_t(sv_addresses[i]) + sv_baseOffset == intptr_t(address))
+            return true;
+    return false;
+}
+
 void SV_ClearSymbols()
 {
-    SV_FreeTable(sv_count, sv_names, sv_addresses);
+    SV_FreeTable(sv_count, sv_names, sv_addresses, sv_functions);
     sv_names = nullptr;
     sv_addresses = nullptr;
+    sv_functions = nullptr;
     sv_count = 0;
     sv_baseOffset = 0;
 }

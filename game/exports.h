@@ -9,6 +9,8 @@ void SV_LoadSymbols(const char *fileName, FsLibrary library);
 void *SV_GetSymbolAddress(const char *name);
 // The name of the first export at that address, NULL when none.
 const char *SV_GetSymbolName(void *address);
+// True when a function (not data) of the library is exported at that address.
+bool SV_IsFunctionAt(void *address);
 void SV_ClearSymbols();
 int SV_SymbolCount();
 // The i-th name (NULL when out of range or when the name was not kept).

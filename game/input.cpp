@@ -4,12 +4,17 @@
 #include "cvars.h"
 #include "engine.h"
 #include "events.h"
+#include "mathlib.h"
 #include "sys_joystick.h"
 #include "sys_messages.h"
 #include "sys_mouse.h"
 #include "sys_window.h"
 
 int32_t in_cursorX, in_cursorY;
+
+// The largest step of the joystick ball, far past any display yet small enough that the
+// cursor sums it feeds stay within an int.
+enum { IN_BALL_MAX = 1 << 20 };
 
 static bool mouseInitialized;
 static bool mouseActive;
@@ -217,8 +222,8 @@ void IN_JoyMove()
 
     if (joyCaps.numAxes >= 6) {
         float scale = Cvar_GetValue("in_joyBallScale");
-        int dx = (int)(((float)pos.axis[4] - (float)joyCaps.axisRest[4]) * scale);
-        int dy = (int)(((float)pos.axis[5] - (float)joyCaps.axisRest[5]) * scale);
+        int dx = Com_ClampToInt(((float)pos.axis[4] - (float)joyCaps.axisRest[4]) * scale, -IN_BALL_MAX, IN_BALL_MAX);
+        int dy = Com_ClampToInt(((float)pos.axis[5] - (float)joyCaps.axisRest[5]) * scale, -IN_BALL_MAX, IN_BALL_MAX);
         if (dx || dy)
             Sys_QueEvent(0, EV_MOUSE, dx, dy, 0, nullptr);
     }

@@ -64,6 +64,17 @@ int Com_RandomInt(int min, int max)
     return (int)v;
 }
 
+int Com_ClampToInt(double v, int lo, int hi)
+{
+    if (std::isnan(v))
+        v = 0.0;
+    if (v <= (double)lo)
+        return lo;
+    if (v >= (double)hi)
+        return hi;
+    return (int)v;
+}
+
 float Com_VectorDistance(const float *a, const float *b)
 {
     float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];

@@ -11,6 +11,9 @@ float Com_VectorDistance(const float *a, const float *b);
 // Each call reseeds the generator from itself and the tick count.
 float Com_RandomFloat(float min, float max);
 int Com_RandomInt(int min, int max);
+// v truncated toward zero and kept within lo..hi; not a number gives 0 (or the bound nearer
+// to it). A plain cast of a value outside the int range is undefined.
+int Com_ClampToInt(double v, int lo, int hi);
 // The tick count that feeds the reseeding; the engine installs its clock, tests a fixed one.
 void Com_SetRandomTickSource(uint32_t (*tick)());
 // The generator's state, for a reproducible sequence.

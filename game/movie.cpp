@@ -162,10 +162,21 @@ static void Movie_StartMovie_f()
         Con_Printf("^1startmovie: the file name is too long\n");
         return;
     }
+    size_t nameStart = dirLength;
     for (const char *p = name; *p; p++)
         path[dirLength++] = *p == '\\' ? '/' : *p;
     path[dirLength] = 0;
     Com_AddExtension(path, ".avi");
+    // A movie may not replace a file the engine reads: a script it trusts, or any other file
+    // that is not a movie (a level script, gameinfo.txt).
+    if (Com_IsScriptName(path + nameStart)) {
+        Con_Printf("^1startmovie: will not write a \".cfg\" file\n");
+        return;
+    }
+    if (!Sys_AviMayReplace(path)) {
+        Con_Printf("^1startmovie: \"%s\" is not a movie and is not replaced\n", path);
+        return;
+    }
     safe_sprintf(movie.fileName, sizeof(movie.fileName), "%s", path);
 
     if (Movie_Start())

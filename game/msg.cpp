@@ -6,6 +6,7 @@
 #include "mem.h"
 #include "script/vm.h"
 #include "sys_main.h"
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -83,6 +84,32 @@ void Msg_Register(const char *name, MessageHandlerFn handler)
     msgHash[bucket] = h;
 }
 
+int Msg_RemoveIf(bool (*owned)(MessageHandlerFn handler, void *context), void *context)
+{
+    int removed = 0;
+    for (MessageHandler **link = &msgHandlers; *link;) {
+        MessageHandler *h = *link;
+        if (!owned(h->handler, context)) {
+            link = &h->next;
+            continue;
+        }
+        *link = h->next;
+        for (MessageHandler **b = &msgHash[Com_HashName(h->name)]; *b; b = &(*b)->hashNext) {
+            if (*b == h) {
+                *b = h->hashNext;
+                break;
+            }
+        }
+        // A message started for it can no longer be finished.
+        if (msgBuffer.current == h)
+            msgBuffer.current = nullptr;
+        Mem_FreeString(&h->name);
+        Mem_Free(h);
+        removed++;
+    }
+    return removed;
+}
+
 void Msg_List_f()
 {
     Com_ListNames(msgHandlers, "message(s)");
@@ -147,7 +174,10 @@ void MSG_WriteString(const char *s)
 void MSG_WriteAngle(float degrees)
 {
     // 256/360 in single precision, so that 360 becomes 256 (0 in the byte) and -90 gives 192.
-    MSG_Write((int)(degrees * (256.0f / 360.0f)));
+    float steps = degrees * (256.0f / 360.0f);
+    // The low 8 bits of the truncated steps, also past the int range, where a cast is undefined;
+    // an infinite or not-a-number angle gives 0.
+    MSG_Write(std::isfinite(steps) ? (int)std::fmod(std::trunc((double)steps), 256.0) : 0);
 }
 
 static void MsgBox_Send(int flags, const char *text)

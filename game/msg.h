@@ -22,6 +22,9 @@ void Msg_Shutdown();
 // A second registration of a name is reported and keeps the first handler.
 void Msg_Register(const char *name, MessageHandlerFn handler);
 MessageHandler *Msg_Find(const char *name);
+// Removes every handler that `owned` reports (a library that goes away takes its handlers
+// along); returns how many went.
+int Msg_RemoveIf(bool (*owned)(MessageHandlerFn handler, void *context), void *context);
 // The msglist command.
 void Msg_List_f();
 

@@ -89,6 +89,22 @@ static bool Save_WriteHeader(FsFile *f)
     return ok;
 }
 
+// The final name with ".tmp" added; when that would pass the longest file name (255
+// characters), the final name's last component is cut first, so the temporary file can be
+// made whenever the final one can.
+static void Save_TempPath(const char *path, char temp[SAVE_PATH_MAX + 4])
+{
+    enum { NAME_MAX_CHARS = 255, TMP_CHARS = 4 };
+    size_t dirLength = 0;
+    for (size_t i = 0; path[i]; i++)
+        if (path[i] == '/' || path[i] == '\\')
+            dirLength = i + 1;
+    size_t nameLength = strlen(path) - dirLength;
+    if (nameLength > NAME_MAX_CHARS - TMP_CHARS)
+        nameLength = NAME_MAX_CHARS - TMP_CHARS;
+    snprintf(temp, SAVE_PATH_MAX + 4, "%.*s.tmp", int(dirLength + nameLength), path);
+}
+
 void Engine_SaveGame(const char *name, bool quick)
 {
     if (!host.worldReady || !host.resourcesRegistered || !host.levelRunning) {
@@ -105,7 +121,7 @@ void Engine_SaveGame(const char *name, bool quick)
     if (!Engine_SaveGamePath(name, path))
         return;
     Con_Printf("Saving game to: %s...\n", path);
-    snprintf(temp, sizeof(temp), "%s.tmp", path);
+    Save_TempPath(path, temp);
     FsFile *f = FS_OpenFile(temp, FS_MODE_WRITE_BINARY);
     if (!f) {
         Con_Printf("^1Cannot write file\n");

@@ -233,8 +233,8 @@ WindowHandle CreateMainWindow()
     if (!window)
         KEXCEPTION("Couldn't create window");
 
-    // In windowed mode the keyboard focus would go to the system console, which is the
-    // terminal here and not ours to focus.
+    // Shown normally, the window is raised and takes the keyboard focus; windowed, the focus is
+    // not passed on to the system console window.
     Sys_ShowWindow(window, SYS_SW_SHOWNORMAL);
     SysRect outer = r;
     Sys_GetWindowRect(window, &outer);

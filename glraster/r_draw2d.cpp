@@ -176,8 +176,7 @@ void R_DrawDisc()
     R_Corner(b, color, s0, 0, x, y + h);
 }
 
-// Not built yet: models (their files and rendering techniques) do not exist, so no model
-// handle can be drawn.
+// A negative alpha keeps the current one; after an explicit colour no palette entry is in force.
 void RE_SetDrawColor(float r, float g, float b, float a)
 {
     if (r == r_color[0] && g == r_color[1] && b == r_color[2] && (a < 0.0f || a == r_color[3]))

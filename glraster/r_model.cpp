@@ -1268,39 +1268,39 @@ static const rProgramSlot_t modelCommonPrograms[] = {
 
 #define COUNT(a) (int)(sizeof(a) / sizeof((a)[0]))
 
-void Mod_LoadPrograms() {
-  if (r_hwClass == HWCLASS_HIGH) {
-    R_LoadProgramSlots(modelHighPrograms, COUNT(modelHighPrograms));
-  } else if (r_hwClass == HWCLASS_MEDIUM) {
-    R_LoadProgramSlots(modelMediumPrograms, COUNT(modelMediumPrograms));
-    r_modelPrograms.vpReflect = R_LoadVertexProgram(
-        glCaps.pathway == 1 ? "ModelReflectATI" : "ModelReflect");
-  }
-  if (glCaps.vertexProgram)
-    R_LoadProgramSlots(modelCommonPrograms, COUNT(modelCommonPrograms));
-  if (!r_glowshellTexture) {
-    if (R_LoadTexture("glowshell", &mod_glowshell, TEX_MIPMAP, nullptr, nullptr))
-      r_glowshellTexture = &mod_glowshell;
-    else
-      r_glowshellTexture = &r_defaultTexture;
-  }
+void Mod_LoadPrograms()
+{
+    if (r_hwClass == HWCLASS_HIGH) {
+        R_LoadProgramSlots(modelHighPrograms, COUNT(modelHighPrograms));
+    } else if (r_hwClass == HWCLASS_MEDIUM) {
+        R_LoadProgramSlots(modelMediumPrograms, COUNT(modelMediumPrograms));
+        r_modelPrograms.vpReflect = R_LoadVertexProgram(glCaps.pathway == 1 ? "ModelReflectATI" : "ModelReflect");
+    }
+    if (glCaps.vertexProgram)
+        R_LoadProgramSlots(modelCommonPrograms, COUNT(modelCommonPrograms));
+    if (!r_glowshellTexture) {
+        if (R_LoadTexture("glowshell", &mod_glowshell, TEX_MIPMAP, nullptr, nullptr))
+            r_glowshellTexture = &mod_glowshell;
+        else
+            r_glowshellTexture = &r_defaultTexture;
+    }
 }
 
-// Whatever class loaded them; a handle shared by two tables is 0 the second
-// time.
-void Mod_FreePrograms() {
-  R_FreeProgramSlots(modelHighPrograms, COUNT(modelHighPrograms));
-  R_FreeProgramSlots(modelMediumPrograms, COUNT(modelMediumPrograms));
-  R_FreeProgramSlots(modelCommonPrograms, COUNT(modelCommonPrograms));
-  R_FreeVertexProgram(&r_modelPrograms.vpReflect);
-  if (r_glowshellTexture == &mod_glowshell) {
-    glDeleteTextures(mod_glowshell.frameCount, mod_glowshell.frames);
-    ri.Mem_Free(mod_glowshell.frames);
-    ri.Mem_FreeString(&mod_glowshell.name);
-    memset(&mod_glowshell, 0, sizeof(mod_glowshell));
-  }
-  r_glowshellTexture = nullptr;
-  R_ClearModelTechnique();
+// Whatever class loaded them; a handle shared by two tables is 0 the second time.
+void Mod_FreePrograms()
+{
+    R_FreeProgramSlots(modelHighPrograms, COUNT(modelHighPrograms));
+    R_FreeProgramSlots(modelMediumPrograms, COUNT(modelMediumPrograms));
+    R_FreeProgramSlots(modelCommonPrograms, COUNT(modelCommonPrograms));
+    R_FreeVertexProgram(&r_modelPrograms.vpReflect);
+    if (r_glowshellTexture == &mod_glowshell) {
+        glDeleteTextures(mod_glowshell.frameCount, mod_glowshell.frames);
+        ri.Mem_Free(mod_glowshell.frames);
+        ri.Mem_FreeString(&mod_glowshell.name);
+        memset(&mod_glowshell, 0, sizeof(mod_glowshell));
+    }
+    r_glowshellTexture = nullptr;
+    R_ClearModelTechnique();
 }
 
 // Handles arrive as signed 16-bit values; 65535 is compared unsigned, as the table stores it.

@@ -64,27 +64,26 @@ static const rProgramSlot_t worldCommonPrograms[] = {
 
 #define COUNT(a) (int)(sizeof(a) / sizeof((a)[0]))
 
-void R_World_LoadPrograms() {
-  if (r_hwClass == HWCLASS_HIGH)
-    R_LoadProgramSlots(worldHighPrograms, COUNT(worldHighPrograms));
-  else if (r_hwClass == HWCLASS_MEDIUM)
-    R_LoadProgramSlots(worldMediumPrograms, COUNT(worldMediumPrograms));
-  if (glCaps.vertexProgram) {
-    R_LoadProgramSlots(worldCommonPrograms, COUNT(worldCommonPrograms));
-    r_worldPrograms.vpWater =
-        R_LoadVertexProgram(glCaps.cubeMap ? "WaterEnv" : "Water");
-  }
+void R_World_LoadPrograms()
+{
+    if (r_hwClass == HWCLASS_HIGH)
+        R_LoadProgramSlots(worldHighPrograms, COUNT(worldHighPrograms));
+    else if (r_hwClass == HWCLASS_MEDIUM)
+        R_LoadProgramSlots(worldMediumPrograms, COUNT(worldMediumPrograms));
+    if (glCaps.vertexProgram) {
+        R_LoadProgramSlots(worldCommonPrograms, COUNT(worldCommonPrograms));
+        r_worldPrograms.vpWater = R_LoadVertexProgram(glCaps.cubeMap ? "WaterEnv" : "Water");
+    }
 }
 
-// Whatever class loaded them; a handle shared by two tables is 0 the second
-// time.
-void R_World_FreePrograms() {
-  R_FreeProgramSlots(worldHighPrograms, COUNT(worldHighPrograms));
-  R_FreeProgramSlots(worldMediumPrograms, COUNT(worldMediumPrograms));
-  R_FreeProgramSlots(worldCommonPrograms, COUNT(worldCommonPrograms));
-  R_FreeVertexProgram(&r_worldPrograms.vpWater);
+// Whatever class loaded them; a handle shared by two tables is 0 the second time.
+void R_World_FreePrograms()
+{
+    R_FreeProgramSlots(worldHighPrograms, COUNT(worldHighPrograms));
+    R_FreeProgramSlots(worldMediumPrograms, COUNT(worldMediumPrograms));
+    R_FreeProgramSlots(worldCommonPrograms, COUNT(worldCommonPrograms));
+    R_FreeVertexProgram(&r_worldPrograms.vpWater);
 }
-
 
 re_world_t r_world;
 re_texture_t *r_noiseTexture;
@@ -1209,7 +1208,6 @@ void R_World_RenderWorldToDepthBuffer()
     GL_CheckError("R_World_RenderWorldToDepthBuffer");
 }
 
-// The water belongs to its own module; until it lands nothing is drawn here.
 // The shadow projection: the terrain's centre-relative positions as 3-component texture
 // coordinates on units 0..units-1, under the shadow maps' texture matrices.
 void R_World_DrawTerrainPositions(int units)

@@ -204,3 +204,15 @@ bool Sys_AviClose(SysAvi *avi)
     delete avi;
     return ok;
 }
+
+bool Sys_AviMayReplace(const char *path)
+{
+    FILE *f = fopen(path, "rb");
+    if (!f)
+        return errno == ENOENT;
+    uint8_t head[12];
+    bool movie =
+        fread(head, 1, sizeof(head), f) == sizeof(head) && !memcmp(head, "RIFF", 4) && !memcmp(head + 8, "AVI ", 4);
+    fclose(f);
+    return movie;
+}

@@ -17,3 +17,5 @@ bool Sys_AviWriteFrame(SysAvi *avi, const uint8_t *pixels, uint32_t *error);
 bool Sys_AviHasRoom(const SysAvi *avi);
 // Writes the index, patches the sizes and counts, closes and frees; false when that failed.
 bool Sys_AviClose(SysAvi *avi);
+// True when nothing is at the path yet, or a RIFF AVI file: what a new movie may replace.
+bool Sys_AviMayReplace(const char *path);

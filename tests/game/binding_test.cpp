@@ -9,6 +9,7 @@
 #include "input.h"
 #include "keys.h"
 #include "mem.h"
+#include "msg.h"
 #include "support/testutil.h"
 #include "sys_main.h"
 #include <climits>
@@ -59,6 +60,11 @@ std::string Fixture(const std::string &name)
 std::string SampleGame()
 {
     return BuildDir() + "/base/dlls/game.so";
+}
+
+bool EngineMessage(int, const uint8_t *)
+{
+    return true;
 }
 
 bool IsZero(const void *block, size_t size)
@@ -171,13 +177,16 @@ TEST(Binding, LoadsBindsAndUnloadsTheLibraries)
 }
 
 // Once a library is gone nothing leads into it: not the other libraries' table slots (a client
-// may call the renderer from HUD_Shutdown), not the commands it registered.
+// may call the renderer from HUD_Shutdown), not the commands or message handlers it registered.
 TEST(Binding, AnUnloadedLibraryLeavesNoWayIn)
 {
     GameDir dir(Fixture("renderer_probe"), SampleGame(), Fixture("client_probe"));
     testing::internal::CaptureStdout();
+    Msg_Init();
     LoadAll();
+    Msg_Register("EngineMessage", EngineMessage);
     ASSERT_NE(Cmd_Find("probe_command"), nullptr);
+    ASSERT_NE(Msg_Find("ProbeMessage"), nullptr);
     ASSERT_NE(gameImports.RegisterTexture, nullptr);
     ASSERT_NE(clientImports.RE_DrawString, nullptr);
     ASSERT_NE(clientImports.RegisterTexture, nullptr);
@@ -191,7 +200,12 @@ TEST(Binding, AnUnloadedLibraryLeavesNoWayIn)
     EXPECT_EQ(clientImports.Con_Printf, &Con_Printf);
     EXPECT_EQ(gameImports.Con_Printf, &Con_Printf);
     Engine_UnloadClientLibrary();
+    // A message sent now (say from the game library's shut-down) finds no handler of the client.
+    EXPECT_EQ(Msg_Find("ProbeMessage"), nullptr);
+    ASSERT_NE(Msg_Find("EngineMessage"), nullptr) << "what the engine registered stays";
+    EXPECT_EQ(Msg_Find("EngineMessage")->handler, EngineMessage);
     Engine_UnloadGameLibrary();
+    Msg_Shutdown();
     testing::internal::GetCapturedStdout();
 }
 

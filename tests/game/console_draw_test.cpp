@@ -12,6 +12,7 @@
 #include "local.h"
 #include "system.h"
 #include <cstdarg>
+#include <cstdint>
 #include <map>
 
 namespace {
@@ -298,6 +299,24 @@ TEST_F(ConsoleDraw, NotifyLines)
     host.realtime = 5000 + 3000;
     Draw();
     EXPECT_EQ(Rows().size(), 1u);
+
+    // Times whose milliseconds pass the int range stand for "as long as there is".
+    struct Case {
+        const char *seconds;
+        int32_t at;
+        size_t rows;
+    } cases[] = {
+        {"1e30", INT32_MAX, 1},
+        {"3e6", 5000 + 2000000000, 1},
+        {"-1e30", 5001, 0},
+    };
+    for (const Case &c : cases) {
+        Cvar_ForceSet("con_notifytime", c.seconds);
+        host.realtime = c.at;
+        Draw();
+        EXPECT_EQ(Rows().size(), c.rows) << c.seconds;
+    }
+    Cvar_ForceSet("con_notifytime", "3");
 }
 
 // The slide: half the screen when opened in a level, at "con_speed" per second.

@@ -242,6 +242,11 @@ TEST(Exports, NamesAsTheFileHoldsThem)
     // The overlong name is counted but not kept.
     EXPECT_EQ(SV_GetSymbolName((void *)0x1050), nullptr);
     EXPECT_STREQ(SV_GetSymbolName((void *)0x1010), "game::Think");
+    // Code and data are told apart by the symbol's type, weak or not.
+    for (uintptr_t code : {0x1000, 0x1010, 0x1070})
+        EXPECT_TRUE(SV_IsFunctionAt((void *)code)) << code;
+    for (uintptr_t other : {0x2000, 0x1060, 0x3000})
+        EXPECT_FALSE(SV_IsFunctionAt((void *)other)) << other;
 }
 
 TEST(Exports, RefusesWhatIsNotALibrary)

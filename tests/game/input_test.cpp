@@ -295,4 +295,16 @@ TEST_F(JoystickTest, ButtonsAxesAndHat)
         IN_JoyMove();
         EXPECT_EQ(Drain(), s.events) << s.what;
     }
+
+    // A scale whose steps pass the int range gives the ball's largest step, with its sign.
+    const struct {
+        const char *scale;
+        int step;
+    } scales[] = {{"1e30", 1 << 20}, {"-1e30", -(1 << 20)}, {"1e-30", 0}};
+    axis(4, 32767)();
+    for (const auto &s : scales) {
+        Cvar_ForceSet("in_joyBallScale", s.scale);
+        IN_JoyMove();
+        EXPECT_EQ(Drain(), s.step ? std::vector<Ev>{MouseEv(s.step, 0)} : std::vector<Ev>{}) << s.scale;
+    }
 }

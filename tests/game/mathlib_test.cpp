@@ -1,5 +1,7 @@
 // Angle, vector, matrix and random-number routines against hand values.
 #include "mathlib.h"
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -225,4 +227,27 @@ TEST(Mathlib, RandomIntBounds)
         EXPECT_LE(f, 3.0f);
     }
     Com_SetRandomTickSource(nullptr);
+}
+
+TEST(Mathlib, ClampToInt)
+{
+    struct Case {
+        double v;
+        int lo, hi, expected;
+    } cases[] = {
+        {2.9, -10, 10, 2},
+        {-2.9, -10, 10, -2},
+        {10.5, -10, 10, 10},
+        {-1e300, -10, 10, -10},
+        {1e10, INT_MIN, INT_MAX, INT_MAX},
+        {-1e10, INT_MIN, INT_MAX, INT_MIN},
+        {INFINITY, 0, 5, 5},
+        {-INFINITY, 0, 5, 0},
+        {NAN, -3, 3, 0},
+        {NAN, 1, 3, 1},
+        {NAN, -3, -1, -1},
+        {2147483647.5, INT_MIN, INT_MAX, INT_MAX},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Com_ClampToInt(c.v, c.lo, c.hi), c.expected) << c.v << " in " << c.lo << ".." << c.hi;
 }

@@ -277,3 +277,53 @@ TEST_F(MovieTest, NamesStayInsideTheGameDirectory)
     std::string longName(240, 'x');
     EXPECT_TRUE(Contains(Run("startmovie " + longName + "\n"), "too long"));
 }
+
+// A movie may not replace a file the engine reads: never a ".cfg" script, and no existing file
+// that is not itself a movie. New files and earlier movies are written.
+TEST_F(MovieTest, ReplacesOnlyMovies)
+{
+    const std::string kept = "exec other.cfg\n";
+    testutil::WriteFile(GamePath("victim.cfg"), kept);
+    testutil::WriteFile(GamePath("gameinfo.txt"), kept);
+    testutil::WriteFile(GamePath("scripts/demo.lua"), kept);
+    Run("startmovie earlier 8\n");
+    Play(0.25f, 0.125f);
+    Run("endmovie\n");
+    ASSERT_TRUE(ReadAvi(GamePath("earlier.avi")).ok);
+    testutil::WriteFile(GamePath("take.mov"), testutil::ReadFile(GamePath("earlier.avi")));
+
+    struct Case {
+        const char *command;
+        const char *printed;
+        const char *file; // what the command would write
+        bool written;
+    } cases[] = {
+        {"startmovie victim.cfg\n", "startmovie: will not write a \".cfg\" file\n", "victim.cfg", false},
+        {"startmovie AUTOEXEC.CFG\n", "startmovie: will not write a \".cfg\" file\n", "AUTOEXEC.CFG", false},
+        {"startmovie ./new.cfg/.\n", "startmovie: will not write a \".cfg\" file\n", "new.cfg", false},
+        {"startmovie gameinfo.txt\n", "gameinfo.txt\" is not a movie and is not replaced\n", "gameinfo.txt", false},
+        {"startmovie scripts\\demo.lua\n", "demo.lua\" is not a movie and is not replaced\n", "scripts/demo.lua",
+         false},
+        {"startmovie scripts/.\n", "scripts/.\" is not a movie and is not replaced\n", nullptr, false},
+        {"startmovie earlier\n", "Recording movie to", "earlier.avi", true},
+        {"startmovie take.mov\n", "Recording movie to", "take.mov", true},
+        {"startmovie victim.txt\n", "Recording movie to", "victim.txt", true},
+    };
+    for (const Case &c : cases) {
+        std::string out = Run(c.command);
+        EXPECT_TRUE(Contains(out, c.printed)) << c.command << out;
+        EXPECT_EQ(Movie_IsRecording(), c.written) << c.command;
+        Play(0.125f, 0.125f);
+        Run("endmovie\n");
+        if (!c.file)
+            continue;
+        std::string path = GamePath(c.file);
+        if (c.written) {
+            EXPECT_TRUE(ReadAvi(path).ok) << c.command;
+        } else if (testutil::FileExists(path)) {
+            EXPECT_EQ(testutil::ReadFile(path), kept) << c.command;
+        }
+    }
+    EXPECT_FALSE(testutil::FileExists(GamePath("AUTOEXEC.CFG")));
+    EXPECT_FALSE(testutil::FileExists(GamePath("new.cfg")));
+}

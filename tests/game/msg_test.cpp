@@ -4,6 +4,7 @@
 #include "mem.h"
 #include "msg.h"
 #include "script/vm.h"
+#include <cmath>
 #include <functional>
 
 // Every finished message, as the handler received it.
@@ -22,6 +23,8 @@ static bool Hud_f(int size, const uint8_t *data) { return Record("Hud", size, da
 static bool HudOther_f(int size, const uint8_t *data) { return Record("HudOther", size, data); }
 static bool MsgBox_f(int size, const uint8_t *data) { return Record("MsgBox", size, data); }
 static bool Reject_f(int, const uint8_t *) { return false; }
+static bool OwnedByHud(MessageHandlerFn h, void *) { return h == Hud_f; }
+static bool OwnedByHudOther(MessageHandlerFn h, void *) { return h == HudOther_f; }
 
 static std::vector<std::string> callbacks;
 static void Yes() { callbacks.push_back("yes"); }
@@ -93,6 +96,11 @@ TEST_F(MsgFixture, WritersEncodeLittleEndian)
         {"angle 90", [] { MSG_WriteAngle(90); }, Bytes({64})},
         {"angle -90", [] { MSG_WriteAngle(-90); }, Bytes({192})},
         {"angle truncates toward zero", [] { MSG_WriteAngle(-1); }, Bytes({0})},
+        // Past the int range a float holds only multiples of 256 steps; no number gives 0.
+        {"angle far past the int range", [] { MSG_WriteAngle(1e30f); }, Bytes({0})},
+        {"angle far below the int range", [] { MSG_WriteAngle(-1e30f); }, Bytes({0})},
+        {"angle infinite", [] { MSG_WriteAngle(INFINITY); }, Bytes({0})},
+        {"angle not a number", [] { MSG_WriteAngle(NAN); }, Bytes({0})},
         {"fields follow each other",
          [] {
              MSG_Write(7);
@@ -164,6 +172,12 @@ TEST_F(MsgFixture, RegistrationAndListing)
     };
     for (const Case &c : cases)
         EXPECT_EQ(Run(c.line), c.expected) << c.line;
+
+    // A library that goes away takes its handlers, and only those, along.
+    EXPECT_EQ(Msg_RemoveIf(OwnedByHudOther, nullptr), 1);
+    EXPECT_EQ(Msg_Find("hud"), nullptr);
+    EXPECT_EQ(Run("msglist\n"), rule + "\"Hud\"\n\"MsgBox\"\n" + rule + "2 message(s)\n");
+    EXPECT_EQ(Msg_RemoveIf(OwnedByHudOther, nullptr), 0);
 }
 
 TEST_F(MsgFixture, MisuseIsFatal)
@@ -178,6 +192,18 @@ TEST_F(MsgFixture, MisuseIsFatal)
         {[] { MessageStart("Nope"); }, "MessageStart: no such message \"Nope\""},
         {[] { MessageStart("hud"); }, "MessageStart: no such message \"hud\""},
         {[] { MessageFinish(); }, "MessageFinish: no active message"},
+        {[] {
+             // Its handler went with its library while the message was being written.
+             MessageStart("Hud");
+             Msg_RemoveIf(OwnedByHud, nullptr);
+             MessageFinish();
+         },
+         "MessageFinish: no active message"},
+        {[] {
+             Msg_RemoveIf(OwnedByHud, nullptr);
+             MessageStart("Hud");
+         },
+         "MessageStart: no such message \"Hud\""},
         {[] {
              Msg_Register("Bad", Reject_f);
              MessageStart("Bad");

@@ -2,6 +2,8 @@
 // the commands queued by a Lua level script once its actors have come to rest.
 #include "support/testutil.h"
 #include <cstdint>
+#include <dirent.h>
+#include <set>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -72,15 +74,35 @@ TEST(SaveGameE2E, SaveLoadSaveIsByteIdentical)
 }
 
 // With snapshots on, the 256 x 256 picture follows the title when the renderer can read the
-// screen back (flag 0 when it cannot); a load skips it. Names stay inside "save/".
+// screen back (flag 0 when it cannot); a load skips it. Names stay inside "save/"; the longest
+// names that fit (a file name of 252 to 254 characters) are written too, their temporary
+// files being cut to fit.
 TEST(SaveGameE2E, SnapshotAndNames)
 {
     Install inst;
-    RunResult r = RunLevel(inst, "save slot1; save slot1.dat; save sub.dir/x; save ../evil; save /evil; "
-                                 "wait 5; quit");
+    const std::string longest = std::string(250, 'l') + ".sav", shorter = std::string(248, 's') + ".sav",
+                      inFolder = "d/" + std::string(248, 'd') + ".dat";
+    RunResult r = RunLevel(inst, "save slot1; save slot1.dat; save sub.dir/x; save ../evil; save /evil; save " +
+                                     longest.substr(0, 250) + "; save " + shorter.substr(0, 248) + "; save " +
+                                     inFolder + "; wait 5; quit");
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    for (const char *name : {"slot1.sav", "slot1.dat", "sub.dir/x"})
-        EXPECT_TRUE(FileExists(inst.Path(std::string("base/save/") + name))) << name;
+    EXPECT_EQ(Count(r.output, "Game saved\n"), 6) << r.output;
+    EXPECT_EQ(Count(r.output, "Cannot write file\n"), 0) << r.output;
+    // Exactly the saves: no temporary file is left behind.
+    auto names = [](const std::string &folder) {
+        std::set<std::string> found;
+        if (DIR *d = opendir(folder.c_str())) {
+            while (dirent *e = readdir(d))
+                if (e->d_name[0] != '.')
+                    found.insert(e->d_name);
+            closedir(d);
+        }
+        return found;
+    };
+    EXPECT_EQ(names(inst.Path("base/save")),
+              (std::set<std::string>{"slot1.sav", "slot1.dat", "sub.dir", longest, shorter, "d"}));
+    EXPECT_EQ(names(inst.Path("base/save/d")), (std::set<std::string>{inFolder.substr(2)}));
+    EXPECT_TRUE(FileExists(inst.Path("base/save/sub.dir/x")));
     for (const char *bad : {"../evil", "/evil"})
         EXPECT_NE(r.output.find("Bad save name \"" + std::string(bad) + "\"\n"), std::string::npos) << bad;
     EXPECT_FALSE(FileExists(inst.Path("base/evil.sav")));

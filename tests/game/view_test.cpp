@@ -4,6 +4,7 @@
 #include "edict.h"
 #include "edictdef.h"
 #include "engine.h"
+#include "exports.h"
 #include "filesystem.h"
 #include "host.h"
 #include "mem.h"
@@ -480,13 +481,17 @@ TEST_F(ViewTest, SubmissionSortsByWholeUnits)
     }
 }
 
-// With the sample game library loaded from a temporary game directory.
+// With the sample game library (or another one) loaded from a temporary game directory.
 class ActorTest : public ViewTest {
   protected:
+    virtual std::string GameLibrary()
+    {
+        return BuildDir() + "/base/dlls/game.so";
+    }
     void SetUp() override
     {
         WriteFile(dir.path + "/base/gameinfo.txt", "game \"Actor Test\"\ngamedir \"base\"\nversion 1.0\n");
-        WriteFile(dir.path + "/base/dlls/game.so", ReadFile(BuildDir() + "/base/dlls/game.so"));
+        WriteFile(dir.path + "/base/dlls/game.so", ReadFile(GameLibrary()));
         char cwd[PATH_MAX];
         oldCwd = getcwd(cwd, sizeof(cwd)) ? cwd : ".";
         ASSERT_EQ(chdir(dir.path.c_str()), 0);
@@ -496,7 +501,7 @@ class ActorTest : public ViewTest {
         Engine_InitGameImports();
         Engine_LoadGameLibrary();
         testing::internal::GetCapturedStdout();
-        ASSERT_NE(gameExports.pfnSpawn, nullptr);
+        ASSERT_EQ(gameExports.size, (int32_t)sizeof(GameExports));
         gv.time = 0;
         ED_Init();
     }
@@ -572,6 +577,47 @@ TEST_F(ActorTest, CreatesActorsThroughTheGameLibrary)
     testing::internal::CaptureStdout();
     A_CallProg(prop);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't init gone_class\n");
+}
+
+// A library that exports data beside its classes: the fixture's "fixture_counter" is an int.
+class ExportedDataActorTest : public ActorTest {
+  protected:
+    std::string GameLibrary() override
+    {
+        return BuildDir() + "/fixtures/game_exports.so";
+    }
+};
+
+// Only the library's functions are classes; its data, called as one, would crash. A class
+// name from a save game reaches the same look-up through A_CallProg.
+TEST_F(ExportedDataActorTest, OnlyFunctionsAreClasses)
+{
+    ASSERT_NE(SV_GetSymbolAddress("fixture_counter"), nullptr) << "exported, and known to the export reader";
+    struct Case {
+        const char *classname;
+        bool made;
+    } cases[] = {
+        {"fixture_counter", false},
+        {"fixture_crate", true},
+        {"fixture_hidden", false}, // a function the library keeps to itself
+        {"fixture_lamp", true},
+    };
+    for (const Case &c : cases) {
+        testing::internal::CaptureStdout();
+        Edict *e = A_CreateActor(c.classname);
+        std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(e != nullptr, c.made) << c.classname;
+        EXPECT_EQ(printed, c.made ? "" : std::string("Can't init ") + c.classname + "\n");
+    }
+    EXPECT_EQ(gv.maxActors, 2);
+
+    Edict *crate = A_FindByClassName(nullptr, "fixture_crate");
+    ASSERT_NE(crate, nullptr);
+    Mem_FreeString(&crate->classname);
+    crate->classname = Mem_CopyString("fixture_counter");
+    testing::internal::CaptureStdout();
+    A_CallProg(crate);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't init fixture_counter\n");
 }
 
 // The game's frame gives the hum of every lamp that is on, in index order, each frame; a lamp
