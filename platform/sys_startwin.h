@@ -3,6 +3,7 @@
 // show it and report input.
 #pragma once
 #include "sys_uiwindow.h"
+#include <cstddef>
 
 struct SysPicture {
     int width, height;
@@ -39,6 +40,8 @@ struct SysConsoleWindow {
     SysPicture background, outputBackground, inputBackground;
     const char *version;
     const char *output; // the whole output text
+    size_t outputLength;
+    unsigned outputChanges; // raised at every change of the output
     bool scrollToEnd;   // the window scrolls the output to its end and clears it
     const char *error;  // shown in place of the input line once set
     bool blink;         // the error label's bright phase
