@@ -131,3 +131,5 @@ void Cmd_List_f();
 
 // Registers the engine's common commands and variables (commands.cpp).
 void Com_InitCommands();
+// The default of one of those variables, or NULL.
+const char *Com_DefaultValue(const char *name);
