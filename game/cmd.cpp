@@ -20,6 +20,8 @@ struct CmdBuffer {
     size_t length;
     size_t capacity;
     char fixed[CBUF_SIZE];
+    char *held; // Mem_Alloc block: what waits for the end of the start-up hold, or NULL
+    size_t heldLength;
 };
 
 static Command *cmdList;
@@ -27,9 +29,11 @@ static Command *cmdHash[CMD_HASH_SIZE];
 static int cmdArgc;
 static char *cmdArgv[CMD_MAX_ARGS];
 static bool cmdFromCbuf2;
-static CmdBuffer cbuf = {"Cbuf", cbuf.fixed, 0, CBUF_SIZE, {}};
-static CmdBuffer cbuf2 = {"Cbuf2", cbuf2.fixed, 0, CBUF_SIZE, {}};
+static CmdBuffer cbuf = {"Cbuf", cbuf.fixed, 0, CBUF_SIZE, {}, nullptr, 0};
+static CmdBuffer cbuf2 = {"Cbuf2", cbuf2.fixed, 0, CBUF_SIZE, {}, nullptr, 0};
 static int cbufWait;
+// While set, a command whose name it picks waits, with all that follows it, for the hold's end.
+static bool (*cbufHeld)(const char *name);
 
 int Com_HashName(const char *name)
 {
@@ -60,6 +64,14 @@ static void Cbuf_Reset(CmdBuffer *b)
     b->length = 0;
 }
 
+static void Cbuf_FreeHeld(CmdBuffer *b)
+{
+    if (b->held)
+        Mem_Free(b->held);
+    b->held = nullptr;
+    b->heldLength = 0;
+}
+
 void Cbuf_Clear()
 {
     Cbuf_Reset(&cbuf);
@@ -76,6 +88,9 @@ void Cmd_Init()
     memset(cmdHash, 0, sizeof(cmdHash));
     cmdFromCbuf2 = false;
     cbufWait = 0;
+    cbufHeld = nullptr;
+    Cbuf_FreeHeld(&cbuf);
+    Cbuf_FreeHeld(&cbuf2);
     Cbuf_Clear();
     Cbuf2_Clear();
 }
@@ -93,6 +108,9 @@ void Cmd_Shutdown()
     Cbuf_Clear();
     Cbuf2_Clear();
     cbufWait = 0;
+    cbufHeld = nullptr;
+    Cbuf_FreeHeld(&cbuf);
+    Cbuf_FreeHeld(&cbuf2);
     Con_Printf("...freeing commands: success\n");
 }
 
@@ -393,6 +411,53 @@ static bool Cbuf_TakeCommand(CmdBuffer *b, char *line)
     return !tooLong;
 }
 
+// Moves the line (when given) and the rest of the buffer behind what the buffer holds back.
+static void Cbuf_Hold(CmdBuffer *b, const char *line)
+{
+    size_t n = line ? strlen(line) : 0;
+    size_t need = b->heldLength + n + 1 + b->length + 1;
+    char *grown = (char *)Mem_Alloc((unsigned)need);
+    if (b->held)
+        memcpy(grown, b->held, b->heldLength);
+    size_t at = b->heldLength;
+    if (line) {
+        memcpy(grown + at, line, n);
+        at += n;
+        grown[at++] = '\n';
+    }
+    memcpy(grown + at, b->text, b->length);
+    at += b->length;
+    grown[at] = 0;
+    if (b->held)
+        Mem_Free(b->held);
+    b->held = grown;
+    b->heldLength = at;
+    b->length = 0;
+}
+
+static bool Cbuf_IsHeld(const char *line)
+{
+    if (!cbufHeld)
+        return false;
+    Cmd_Tokenize(line);
+    return cmdArgc && cbufHeld(cmdArgv[0]);
+}
+
+void Cbuf_HoldFrom(bool (*held)(const char *name))
+{
+    cbufHeld = held;
+}
+
+void Cbuf_ReleaseHeld()
+{
+    cbufHeld = nullptr;
+    for (CmdBuffer *b : {&cbuf, &cbuf2}) {
+        if (b->held)
+            Cbuf_AppendScript(b, b->held);
+        Cbuf_FreeHeld(b);
+    }
+}
+
 // Scripts run by exec during the outermost pass of the buffers, and how deep passes nest.
 static int cbufExecs;
 static int cbufPassDepth;
@@ -410,11 +475,20 @@ static void Cbuf_Run(CmdBuffer *b, bool trusted)
         // commands; the rest waits in the buffer.
         if (Sys_QuitRequested())
             break;
+        // Once something waits for the hold's end, whatever came after it waits too.
+        if (cbufHeld && b->held) {
+            Cbuf_Hold(b, nullptr);
+            break;
+        }
         if (!Cbuf_TakeCommand(b, line)) {
             // Dropped, not fatal: an over-long line in typed input or in config.cfg must
             // not stop the program (or every later start).
             Con_Printf("^3%s_Execute: command too large\n", b->name);
             continue;
+        }
+        if (line[0] && Cbuf_IsHeld(line)) {
+            Cbuf_Hold(b, line);
+            break;
         }
         if (line[0])
             Cmd_Execute(line, trusted);

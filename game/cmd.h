@@ -94,6 +94,11 @@ void Cbuf2_AddText(const char *text);
 void Cbuf2_Clear();
 void Cbuf2_Execute();
 void Cbuf_ExecuteAll();
+// Start-up hold: until Cbuf_ReleaseHeld, the first command whose name `held` picks is not run;
+// it and everything behind it in its buffer, later text of that buffer included, wait aside.
+void Cbuf_HoldFrom(bool (*held)(const char *name));
+// Ends the hold: what waited goes, in its order, to the end of its own buffer.
+void Cbuf_ReleaseHeld();
 
 void Cmd_ServerCommand_f(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 void Cmd_ServerCommandProtected_f(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -126,3 +131,5 @@ void Cmd_List_f();
 
 // Registers the engine's common commands and variables (commands.cpp).
 void Com_InitCommands();
+// The default of one of those variables, or NULL.
+const char *Com_DefaultValue(const char *name);

@@ -234,6 +234,14 @@ static const ComVariable physVariables[] = {
     {"sv_friction", "4", CVAR_ARCHIVE},
 };
 
+const char *Com_DefaultValue(const char *name)
+{
+    for (const ComVariable &v : comVariables)
+        if (!strcmp(v.name, name))
+            return v.defaultValue;
+    return nullptr;
+}
+
 void Com_InitCommands()
 {
     for (const ComCommand &c : comCommands)

@@ -39,61 +39,27 @@ HostState host = Engine_InitialHostState();
 static const int ENGINE_VERSION_MAJOR = 1;
 static const int ENGINE_VERSION_MINOR = 0;
 
-// Level commands from the command line wait for the first frame, when the main window and
-// the global resources exist (run at start-up, the level's state would be reset right after).
-static char heldStartupCommands[1024];
-
-static bool Engine_IsLevelCommandName(const char *text)
+// A level cannot start before the first frame: the main window, the GL context and the global
+// resources come after the start-up scripts and the command line (and a level started there
+// would be reset right after). So the first level command, from any source, waits for the first
+// frame with everything behind it, in their order.
+static bool Engine_IsLevelCommandName(const char *name)
 {
     static const char *const names[] = {"level", "changelevel", "load", "load2", "quickload"};
-    while (*text == ' ' || *text == '\t')
-        text++;
-    for (const char *name : names) {
-        size_t n = strlen(name);
-        if (!Com_Strnicmp(text, name, n) &&
-            (text[n] == 0 || text[n] == ' ' || text[n] == '\t' || text[n] == '\n' || text[n] == ';'))
+    for (const char *n : names)
+        if (!strcmp(name, n))
             return true;
-    }
     return false;
 }
 
-// One argument may hold several commands ("+r_water 0;level demo"): a level command in any
-// of them holds the whole text, which keeps their order.
-static bool Engine_IsLevelCommand(const char *text)
+void Engine_HoldStartupCommands()
 {
-    bool quoted = false, commandStart = true;
-    for (const char *p = text; *p; p++) {
-        if (commandStart && Engine_IsLevelCommandName(p))
-            return true;
-        commandStart = false;
-        if (*p == '"')
-            quoted = !quoted;
-        else if (*p == '\n' || (*p == ';' && !quoted)) {
-            quoted = false;
-            commandStart = true;
-        }
-    }
-    return false;
-}
-
-void Engine_AddStartupCommand(const char *text)
-{
-    if (!Engine_IsLevelCommand(text)) {
-        Cbuf_AddText(text);
-        return;
-    }
-    size_t used = strlen(heldStartupCommands), n = strlen(text);
-    if (used + n < sizeof(heldStartupCommands))
-        memcpy(heldStartupCommands + used, text, n + 1);
-    else
-        Con_Printf("^3Command line too long, dropped: %s", text);
+    Cbuf_HoldFrom(Engine_IsLevelCommandName);
 }
 
 void Engine_ReleaseStartupCommands()
 {
-    if (heldStartupCommands[0])
-        Cbuf_AddText(heldStartupCommands);
-    heldStartupCommands[0] = 0;
+    Cbuf_ReleaseHeld();
 }
 
 void Engine_Init()
@@ -109,6 +75,7 @@ void Engine_Init()
     Com_InitEvents();
     Cvar_Init();
     Cmd_Init();
+    Engine_HoldStartupCommands();
     Msg_Init();
     Con_Init();
     if (Sys_NoDisplay())

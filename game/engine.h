@@ -33,8 +33,10 @@ void Engine_LoadingFrame();
 void Engine_SetUIFocus(bool push);
 void Engine_WriteConfig();
 void Engine_Shutdown(bool keepCvars);
-// "+" commands from the command line; level commands are held until the first frame.
-void Engine_AddStartupCommand(const char *text);
+// From Engine_Init on, the first level command (level, changelevel, load, load2, quickload) of
+// either buffer waits, with everything behind it, until Engine_ReleaseStartupCommands, which the
+// entry calls once the main window and the global resources exist.
+void Engine_HoldStartupCommands();
 void Engine_ReleaseStartupCommands();
 // Frame-time bookkeeping of steps 6 to 9 of the frame, apart so it can be checked on its own.
 void Engine_AdvanceFrameTime(int elapsed);

@@ -333,6 +333,8 @@ static void SysCon_ClearOutput()
     syscon.output[0] = 0;
     syscon.outputLength = 0;
     syscon.outputCount = 0;
+    syscon.view.outputLength = 0;
+    syscon.view.outputChanges++;
     if (syscon.window)
         SysUi_Invalidate(syscon.window);
 }
@@ -393,6 +395,7 @@ void SysCon_Create(bool shown)
     snprintf(version, sizeof(version), "Korvane Engine %d.%d", 1, 0);
     v.version = version;
     v.output = syscon.output;
+    v.outputLength = syscon.outputLength;
     v.scrollToEnd = true;
     v.focusInput = true;
     v.enter = SysCon_EnterHook;
@@ -531,6 +534,8 @@ void SysCon_Print(const char *text)
     memcpy(syscon.output + syscon.outputLength, sysconConverted, n);
     syscon.outputLength += n;
     syscon.output[syscon.outputLength] = 0;
+    syscon.view.outputLength = syscon.outputLength;
+    syscon.view.outputChanges++;
     if (syscon.window) {
         syscon.view.scrollToEnd = true;
         SysUi_Invalidate(syscon.window);

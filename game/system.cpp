@@ -1,6 +1,7 @@
 // The system layer: clock, start-up report, command line, clipboard and resource data.
 #include "system.h"
 #include "common.h"
+#include "cmd.h"
 #include "console.h"
 #include "cvars.h"
 #include "engine.h"
@@ -108,8 +109,7 @@ void Sys_BuildCommandLineCommands(int argc, char **argv, void (*emit)(const char
 
 void Sys_AddCommandLineCommands()
 {
-    // Level commands are held until the first frame; the rest go to the command buffer now.
-    Sys_BuildCommandLineCommands(gv.argc, gv.argv, Engine_AddStartupCommand);
+    Sys_BuildCommandLineCommands(gv.argc, gv.argv, Cbuf_AddText);
 }
 
 char *Sys_GetClipboardText()

@@ -14,7 +14,7 @@ int Sys_CheckParm(const char *name, const char **valueOut);
 // The game folder "-game" names, or NULL for the original game: also when "-game" is the last
 // argument or a "+" command or another switch follows it (warned once).
 const char *Sys_ModDir();
-// Hands each "+" command of the command line, ended by "\n", to Engine_AddStartupCommand.
+// Appends each "+" command of the command line, ended by "\n", to Cbuf.
 void Sys_AddCommandLineCommands();
 // The same walk, each command text to emit (the text lives until emit returns).
 void Sys_BuildCommandLineCommands(int argc, char **argv, void (*emit)(const char *text));

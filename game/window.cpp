@@ -17,6 +17,7 @@
 #include "sys_messages.h"
 #include "sys_window.h"
 #include <cstdio>
+#include <cstring>
 
 static const char *const WINDOW_CLASS = "KorvaneWindow";
 static const int WINDOW_ICON = 105;
@@ -199,6 +200,38 @@ intptr_t Engine_MainWndProc(uint32_t window, unsigned message, uintptr_t wParam,
     return 0;
 }
 
+static const char *const displayModeVariables[] = {"r_displayWidth", "r_displayHeight", "r_displayBpp"};
+
+static bool Win_IsDefaultMode()
+{
+    for (const char *name : displayModeVariables)
+        if (strcmp(Cvar_GetString(name), Com_DefaultValue(name)))
+            return false;
+    return true;
+}
+
+// The main window of the mode the variables give; r gets its outer rectangle.
+static uint32_t Win_CreateInMode(SysRect *r)
+{
+    int width = Cvar_GetInteger("r_displayWidth");
+    int height = Cvar_GetInteger("r_displayHeight");
+    unsigned style, exStyle;
+    int x, y;
+    *r = {0, 0, width, height};
+    if (Cvar_GetInteger("r_fullscreen")) {
+        exStyle = SYS_WS_EX_TOPMOST;
+        style = SYS_WS_POPUP | SYS_WS_VISIBLE | SYS_WS_SYSMENU;
+        x = y = 0;
+    } else {
+        exStyle = 0;
+        style = SYS_WS_VISIBLE | SYS_WS_CAPTION | SYS_WS_SYSMENU;
+        Sys_AdjustWindowRect(r, style, exStyle);
+        x = 100;
+        y = 50;
+    }
+    return Sys_CreateWindow(WINDOW_CLASS, "Dravikon", style, exStyle, x, y, r->right - r->left, r->bottom - r->top);
+}
+
 WindowHandle CreateMainWindow()
 {
     Con_Printf("Creating main window\n");
@@ -211,27 +244,21 @@ WindowHandle CreateMainWindow()
         Cvar_ForceSet("r_winClassName", WINDOW_CLASS);
     }
 
+    SysRect r;
+    uint32_t window = Win_CreateInMode(&r);
+    if (!window && !Win_IsDefaultMode()) {
+        // The mode is kept in config.cfg: left as it is, it would stop every later start.
+        Con_Printf("^3WARNING: Couldn't create a window of %d x %d, trying the default mode\n",
+                   Cvar_GetInteger("r_displayWidth"), Cvar_GetInteger("r_displayHeight"));
+        for (const char *name : displayModeVariables)
+            Cvar_ForceSet(name, Com_DefaultValue(name));
+        window = Win_CreateInMode(&r);
+    }
+    if (!window)
+        KEXCEPTION("Couldn't create window");
     int width = Cvar_GetInteger("r_displayWidth");
     int height = Cvar_GetInteger("r_displayHeight");
     bool fullscreen = Cvar_GetInteger("r_fullscreen") != 0;
-    unsigned style, exStyle;
-    int x, y;
-    SysRect r = {0, 0, width, height};
-    if (fullscreen) {
-        exStyle = SYS_WS_EX_TOPMOST;
-        style = SYS_WS_POPUP | SYS_WS_VISIBLE | SYS_WS_SYSMENU;
-        x = y = 0;
-    } else {
-        exStyle = 0;
-        style = SYS_WS_VISIBLE | SYS_WS_CAPTION | SYS_WS_SYSMENU;
-        Sys_AdjustWindowRect(&r, style, exStyle);
-        x = 100;
-        y = 50;
-    }
-    uint32_t window =
-        Sys_CreateWindow(WINDOW_CLASS, "Dravikon", style, exStyle, x, y, r.right - r.left, r.bottom - r.top);
-    if (!window)
-        KEXCEPTION("Couldn't create window");
 
     // Shown normally, the window is raised and takes the keyboard focus; windowed, the focus is
     // not passed on to the system console window.

@@ -13,6 +13,77 @@ enum {
 
 static const ImU32 SYSCON_WHITE = IM_COL32(255, 255, 255, 255);
 
+// The output as display lines (offsets into its text), broken as one wrapped text would be and
+// made again only when the text or its width changes. The window draws just the lines in view,
+// so any amount of output stays cheap, and within the 16-bit vertex indices of the OpenGL 2 back
+// end, which a whole output laid out every frame passed.
+static struct {
+    const char *text;
+    size_t length;
+    unsigned changes;
+    float width;
+    ImVector<int> starts, ends;
+} outputLines;
+
+static void Sys_AddOutputLine(const char *text, const char *start, const char *end)
+{
+    outputLines.starts.push_back((int)(start - text));
+    outputLines.ends.push_back((int)(end - text));
+}
+
+static void Sys_BreakOutputLines(const char *text, size_t length, float width)
+{
+    outputLines.starts.resize(0);
+    outputLines.ends.resize(0);
+    ImFont *font = ImGui::GetFont();
+    float scale = ImGui::GetFontSize() / font->FontSize;
+    const char *end = text + length;
+    for (const char *s = text; s < end;) {
+        const char *eol = (const char *)memchr(s, '\n', (size_t)(end - s));
+        const char *lineEnd = eol ? eol : end;
+        if (lineEnd > s && lineEnd[-1] == '\r')
+            lineEnd--;
+        // A break drops the blanks behind it; a break that fits nothing takes one character.
+        do {
+            const char *cut = lineEnd;
+            if (width > 0) {
+                cut = font->CalcWordWrapPositionA(scale, s, lineEnd, width);
+                if (cut == s && s < lineEnd)
+                    for (cut++; cut < lineEnd && (*cut & 0xC0) == 0x80; cut++)
+                        ;
+            }
+            Sys_AddOutputLine(text, s, cut);
+            for (s = cut; s < lineEnd && (*s == ' ' || *s == '\t'); s++)
+                ;
+        } while (s < lineEnd);
+        s = eol ? eol + 1 : end;
+    }
+}
+
+static void Sys_DrawOutput(SysConsoleWindow *d)
+{
+    const char *text = d->output ? d->output : "";
+    size_t length = d->output ? d->outputLength : 0;
+    float width = ImGui::GetContentRegionAvail().x;
+    if (outputLines.text != text || outputLines.length != length || outputLines.changes != d->outputChanges ||
+        outputLines.width != width) {
+        Sys_BreakOutputLines(text, length, width);
+        outputLines.text = text;
+        outputLines.length = length;
+        outputLines.changes = d->outputChanges;
+        outputLines.width = width;
+    }
+    // Lines one font height apart, as within one wrapped text.
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0));
+    ImGuiListClipper clipper;
+    clipper.Begin(outputLines.starts.Size, ImGui::GetTextLineHeight());
+    while (clipper.Step())
+        for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; i++)
+            ImGui::TextUnformatted(text + outputLines.starts[i], text + outputLines.ends[i]);
+    clipper.End();
+    ImGui::PopStyleVar();
+}
+
 static int Sys_ConsoleInputCallback(ImGuiInputTextCallbackData *data)
 {
     SysConsoleWindow *d = (SysConsoleWindow *)data->UserData;
@@ -63,10 +134,7 @@ static void Sys_DrawConsole(SysUiWindow *, void *user)
                        ImVec2(outputPos.x + 519 - ImGui::GetStyle().ScrollbarSize, outputPos.y + 268), ImVec2(0, 0),
                        ImVec2(1, 268.0f / 286.0f));
     ImGui::BeginChild("output", ImVec2(519, 268), false, ImGuiWindowFlags_AlwaysVerticalScrollbar);
-    ImGui::PushTextWrapPos(0.0f);
-    const char *output = d->output ? d->output : "";
-    ImGui::TextUnformatted(output, output + strlen(output));
-    ImGui::PopTextWrapPos();
+    Sys_DrawOutput(d);
     if (d->scrollToEnd) {
         ImGui::SetScrollHereY(1.0f);
         d->scrollToEnd = false;
@@ -125,6 +193,7 @@ SysUiWindow *Sys_ConsoleWindowOpen(SysConsoleWindow *desc, bool shown)
         SysUi_Open(desc->title, desc->x, desc->y, desc->width, desc->height, SYSUI_HIDDEN, Sys_DrawConsole, desc);
     if (!w)
         return nullptr;
+    outputLines.text = nullptr;
     const SysPicture *pictures[3] = {&desc->background, &desc->outputBackground, &desc->inputBackground};
     for (int i = 0; i < 3; i++)
         desc->pictures[i] = SysUi_AddPicture(w, pictures[i]->width, pictures[i]->height, pictures[i]->rgba);

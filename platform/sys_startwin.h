@@ -3,6 +3,7 @@
 // show it and report input.
 #pragma once
 #include "sys_uiwindow.h"
+#include <cstddef>
 
 struct SysPicture {
     int width, height;
@@ -39,11 +40,13 @@ struct SysConsoleWindow {
     SysPicture background, outputBackground, inputBackground;
     const char *version;
     const char *output; // the whole output text
-    bool scrollToEnd;   // the window scrolls the output to its end and clears it
-    const char *error;  // shown in place of the input line once set
-    bool blink;         // the error label's bright phase
-    bool focusInput;    // the window gives the input line the focus and clears it
-    char input[1024];   // the input line
+    size_t outputLength;
+    unsigned outputChanges; // raised at every change of the output
+    bool scrollToEnd;       // the window scrolls the output to its end and clears it
+    const char *error;      // shown in place of the input line once set
+    bool blink;             // the error label's bright phase
+    bool focusInput;        // the window gives the input line the focus and clears it
+    char input[1024];       // the input line
     void (*enter)(const char *line);
     bool (*complete)(char *line, int size); // true: the line was replaced
     const char *(*history)(bool older);

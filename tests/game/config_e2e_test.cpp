@@ -93,3 +93,28 @@ TEST(Config, QuotedShellArgumentStaysOneBinding)
     EXPECT_FALSE(Contains(r.output, "\ntwo\n")) << "the second half must not run at start-up\n" << r.output;
     EXPECT_TRUE(Contains(ReadFile(inst.Path("base/config.cfg")), "\nbind F1 \"echo one;echo two\"\n"));
 }
+
+// A display mode no window can be made in, kept in config.cfg, no longer stops every start:
+// the start falls back to the default mode with a warning and runs, and the quit writes that
+// mode back, so the next start makes its window at once.
+TEST(Config, DisplayModeThatCannotBeMadeFallsBack)
+{
+    Install inst;
+    WriteFile(inst.Path("base/config.cfg"),
+              "com_firstRun \"0\"\nr_displayWidth \"30000\"\nr_displayHeight \"30000\"\n");
+    RunResult first = RunEngine(inst, {"-anotherinstance", "+wait", "3", "+quit"});
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_TRUE(InOrder(first.output, {"Creating main window\n",
+                                       "WARNING: Couldn't create a window of 30000 x 30000, trying the default mode\n",
+                                       "...created window (800 x 600)\n", "Done registering global resources\n",
+                                       "Writing config.cfg\n"}))
+        << first.output;
+    std::string config = ReadFile(inst.Path("base/config.cfg"));
+    EXPECT_TRUE(Contains(config, "\nr_displayWidth \"800\"\n")) << config;
+    EXPECT_TRUE(Contains(config, "\nr_displayHeight \"600\"\n")) << config;
+
+    RunResult second = RunEngine(inst, {"-anotherinstance", "+wait", "3", "+quit"});
+    ASSERT_EQ(second.exitCode, 0) << second.output;
+    EXPECT_FALSE(Contains(second.output, "WARNING: Couldn't create a window")) << second.output;
+    EXPECT_TRUE(Contains(second.output, "...created window (800 x 600)\n")) << second.output;
+}

@@ -94,11 +94,11 @@ TEST(Spine, FatalErrorKeepsMarker)
 }
 
 // "+level" waits for the first frame, after the main window and the global resources; "+"
-// commands that set variables apply before the main window is made.
+// commands before it that set variables apply before the main window is made.
 TEST(Spine, StartupLevelCommandRunsAtTheFirstFrame)
 {
     Install inst;
-    Process p = StartEngine(inst, {"-log", "-anotherinstance", "+level", "x", "+r_displayWidth", "640"});
+    Process p = StartEngine(inst, {"-log", "-anotherinstance", "+r_displayWidth", "640", "+level", "x"});
     const std::string levelRan = "Level change failed: couldn't load script \"x\"\n";
     for (int t = 0; t < 20000 && ReadFile(inst.Path("Dravikon.log")).find(levelRan) == std::string::npos; t += 50)
         usleep(50000);
@@ -111,6 +111,43 @@ TEST(Spine, StartupLevelCommandRunsAtTheFirstFrame)
     ASSERT_NE(level, std::string::npos) << log;
     EXPECT_LT(window, level) << log;
     EXPECT_EQ(log.find(levelRan, level + 1), std::string::npos) << "the level command runs once";
+}
+
+// The command line reads left to right: what follows the level command waits with it, so the
+// level starts before the echo and the quit behind it.
+TEST(Spine, CommandsAfterTheLevelRunAfterIt)
+{
+    Install inst;
+    RunResult r = RunEngine(inst, {"-anotherinstance", "+level", "demo", "+wait", "20", "+echo", "after", "+quit"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(InOrder(r.output, {"Game started\n", "after\n", "Writing config.cfg\n"})) << r.output;
+    EXPECT_FALSE(FileExists(inst.Path("base/running.ini")));
+}
+
+// A level command in a start-up script waits for the first frame too (it crashed in the
+// texture upload before the main window existed, on every start).
+TEST(Spine, LevelCommandFromAStartupScriptStartsTheLevel)
+{
+    struct Case {
+        const char *file, *text;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"base/autoexec.cfg", "level demo\necho behind\n", {}},
+        {"base/lv.cfg", "level demo\necho behind\n", {"+exec", "lv.cfg"}},
+    };
+    for (const Case &c : cases) {
+        Install inst;
+        WriteFile(inst.Path(c.file), c.text);
+        std::vector<std::string> args = {"-anotherinstance"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunOptions opt;
+        opt.sigtermAfterOutput = {"Game started\n", "behind\n"};
+        RunResult r = RunEngine(inst, args, opt);
+        EXPECT_EQ(r.exitCode, 0) << c.file << "\n" << r.output;
+        const std::vector<std::string> order = {kStartedLine, "Game started\n", "behind\n",
+                                                "...shutting down engine: success\n"};
+        EXPECT_TRUE(InOrder(r.output, order)) << c.file << "\n" << r.output;
+    }
 }
 
 // "Writing config.cfg" stands only for a file that was written.

@@ -264,6 +264,67 @@ TEST_F(StartWindows, ConsoleMirrorsTheOutputAndRunsWhatIsTyped)
     EXPECT_EQ(SysCon_Window(), nullptr);
 }
 
+// A full output (32767 characters, lines short and long, some wider than the output) is drawn as
+// far as it shows: laid out as one text it passed the 16-bit vertex indices of the OpenGL 2 back
+// end, and the program aborted. The end of the output stays in view and reads as before.
+TEST_F(StartWindows, ConsoleDrawsAFullOutput)
+{
+    SysCon_Create(true);
+    SysUiWindow *w = SysCon_Window();
+    ASSERT_NE(w, nullptr);
+    SysCon_Button(3); // clear
+    const std::string words = "the quick brown fox jumps over the lazy dog ";
+    const size_t last = strlen("last\r\n");
+    testing::internal::CaptureStdout();
+    for (int i = 0;; i++) {
+        std::string line = "line " + std::to_string(i) + " ";
+        for (int k = 0; k < i % 5; k++)
+            line += words + words;
+        line += "\n"; // printed as "\r\n"
+        if (SysCon_GetOutputCount() + line.size() + 1 + last > 32767)
+            break;
+        SysCon_Print(line.c_str());
+        if (i % 50 == 0)
+            Sys_PumpMessages(); // drawn on the way up, as a running program draws it
+    }
+    // A line without blanks to break at fills the output up to its last character.
+    size_t room = 32767 - SysCon_GetOutputCount() - last;
+    if (room >= 2)
+        SysCon_Print((std::string(room - 2, 'y') + "\n").c_str());
+    SysCon_Print("last\n");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(SysCon_GetOutputCount(), 32767u);
+    EXPECT_EQ(std::string(SysCon_GetOutput()).find("line 0 \r\n"), 0u) << "nothing started afresh yet";
+    Sys_PumpMessages();
+    Frame f = ReadFrame(w, 540, 454, "console_full");
+    auto white = [](const uint8_t *p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; };
+    // Text from the top of the output to its bottom, on the dark picture, inside its width.
+    for (int y = 120; y < 370; y += 50)
+        EXPECT_GT(f.Count(12, y, 500, 50, white), 40) << y;
+    auto darkPixel = [](const uint8_t *p) { return p[0] < 60 && p[1] < 60 && p[2] < 70; };
+    EXPECT_GT(f.Count(12, 116, 480, 268, darkPixel), 480 * 268 / 2);
+    EXPECT_EQ(f.Count(531, 130, 6, 240, white), 0) << "text beyond the output's right edge";
+    // "last" alone on the bottom line: white near its left end only.
+    int bottom = 0;
+    for (int y = 383; y > 300 && !bottom; y--)
+        if (f.Count(12, y, 100, 1, white))
+            bottom = y;
+    ASSERT_GT(bottom, 350);
+    EXPECT_EQ(f.Count(60, bottom - 8, 440, 9, white), 0) << bottom;
+    EXPECT_GT(f.Count(12, bottom - 8, 40, 9, white), 5) << bottom;
+
+    // Past the limit the output starts afresh with the new text.
+    testing::internal::CaptureStdout();
+    SysCon_Print("after the limit\n");
+    testing::internal::GetCapturedStdout();
+    EXPECT_STREQ(SysCon_GetOutput(), "after the limit\r\n");
+    Sys_PumpMessages();
+    Frame g = ReadFrame(w, 540, 454, "console_afresh");
+    EXPECT_GT(g.Count(12, 116, 200, 20, white), 10);
+    EXPECT_EQ(g.Count(12, 150, 500, 230, white), 0);
+    SysCon_Destroy();
+}
+
 // Last: closing ends the message queue for the rest of the process.
 TEST_F(StartWindows, ClosingTheCrashWindowEndsTheStartUp)
 {

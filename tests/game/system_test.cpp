@@ -158,41 +158,125 @@ TEST(System, InitReportsTheSystemToTheLog)
     Cvar_Shutdown();
 }
 
-// Level commands wait for the first frame; the others run with the start-up buffer.
-class CommandLineTest : public CmdFixture {};
+// The first level command and everything behind it wait for the first frame, in command-line
+// order, whether they come as many "+" arguments or in one; what comes before it runs at once.
+class CommandLineTest : public CmdFixture {
+  protected:
+    void TearDown() override
+    {
+        Cbuf_ReleaseHeld();
+        gv.argc = 0;
+        gv.argv = nullptr;
+        CmdFixture::TearDown();
+    }
+};
 
-TEST_F(CommandLineTest, LevelCommandsAreHeld)
+// With "wait" and "exec": "level", "changelevel", "load", "load2" and "quickload" record as "rec" does, with a mark
+// for a line taken from Cbuf2.
+static void RecLevel_f()
 {
-    Cmd_Register("level", Rec_f, 0);
-    Args a({"+level", "intro", "-log", "+rec", "x", "+"});
-    gv.argc = (int)a.argv.size();
-    gv.argv = a.argv.data();
-    Sys_AddCommandLineCommands();
-    Cbuf_Execute();
-    EXPECT_EQ(recCalls, std::vector<std::string>{"rec|x"});
-    Engine_ReleaseStartupCommands();
-    Cbuf_Execute();
-    EXPECT_EQ(recCalls, (std::vector<std::string>{"rec|x", "level|intro"}));
-    gv.argc = 0;
-    gv.argv = nullptr;
+    Rec_f();
+    if (Cmd_IsExecutingFromCbuf2())
+        recCalls.back() += "|trusted";
 }
 
-// A level command behind another in one argument waits too (it ran before the window, and the
-// level's textures crashed without a GL context); a quoted ';' starts no command.
-TEST_F(CommandLineTest, LevelCommandInsideOneArgumentIsHeld)
+static void RegisterLevelCommands()
 {
-    Cmd_Register("level", Rec_f, 0);
-    Args a({"+rec a;level demo;rec b", "+rec \"c;level x\""});
+    for (const char *name : {"level", "changelevel", "load", "load2", "quickload"})
+        Cmd_Register(name, RecLevel_f, 0);
+    Cmd_Register("wait", Cmd_Wait_f, 0);
+    Cmd_Register("exec", Cmd_Exec_f, 0);
+}
+
+TEST_F(CommandLineTest, FirstLevelCommandAndTheRestWait)
+{
+    RegisterLevelCommands();
+    using Calls = std::vector<std::string>;
+    struct Case {
+        std::vector<std::string> args;
+        Calls atStart, atFirstFrame;
+    } cases[] = {
+        {{"+rec", "a", "+level", "intro", "-log", "+rec", "x", "+"}, {"rec|a"}, {"level|intro", "rec|x"}},
+        {{"+level", "demo", "+wait", "20", "+rec", "after", "+rec", "quit"}, {}, {"level|demo"}},
+        {{"+rec a;level demo;wait 20;rec b", "+rec \"c;level x\""}, {"rec|a"}, {"level|demo"}},
+        // A quoted ";" starts no command, so this holds no level command.
+        {{"+rec \"c;level x\"", "+rec", "d"}, {"rec|c;level x", "rec|d"}, {}},
+        {{"+rec", "1", "+changelevel", "b", "+load", "s", "+rec", "2"},
+         {"rec|1"},
+         {"changelevel|b", "load|s", "rec|2"}},
+        {{"+load2", "s", "+quickload"}, {}, {"load2|s", "quickload"}},
+        // Names are case-sensitive: "Level" is no level command (and no command at all).
+        {{"+Level", "x", "+rec", "y"}, {"rec|y"}, {}},
+    };
+    for (const Case &c : cases) {
+        Args a(c.args);
+        gv.argc = (int)a.argv.size();
+        gv.argv = a.argv.data();
+        testing::internal::CaptureStdout();
+        Cmd_Shutdown(); // a fresh registry and buffers, no wait left over
+        Cmd_Init();
+        Cmd_Register("rec", Rec_f, 0);
+        RegisterLevelCommands();
+        recCalls.clear();
+        Engine_HoldStartupCommands();
+        Sys_AddCommandLineCommands();
+        Cbuf_Execute();
+        Cbuf_Execute(); // a later pass of the start-up keeps waiting
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(recCalls, c.atStart) << c.args[0];
+        recCalls.clear();
+        Engine_ReleaseStartupCommands();
+        Cbuf_Execute();
+        EXPECT_EQ(recCalls, c.atFirstFrame) << c.args[0];
+    }
+}
+
+// The "wait" behind a held level command counts from the first frame.
+TEST_F(CommandLineTest, WaitBehindTheLevelCountsFromTheFirstFrame)
+{
+    RegisterLevelCommands();
+    Args a({"+level", "demo", "+wait", "2", "+rec", "after", "+rec", "quit"});
     gv.argc = (int)a.argv.size();
     gv.argv = a.argv.data();
+    Engine_HoldStartupCommands();
     Sys_AddCommandLineCommands();
     Cbuf_Execute();
-    EXPECT_EQ(recCalls, std::vector<std::string>{"rec|c;level x"});
+    EXPECT_TRUE(recCalls.empty());
+    Engine_ReleaseStartupCommands();
+    std::vector<std::vector<std::string>> frames;
+    for (int frame = 0; frame < 4; frame++) {
+        recCalls.clear();
+        Cbuf_Execute();
+        frames.push_back(recCalls);
+    }
+    EXPECT_EQ(frames, (std::vector<std::vector<std::string>>{{"level|demo"}, {}, {"rec|after", "rec|quit"}, {}}));
+}
+
+// A level command from a start-up script waits the same way, in its own buffer (a trusted
+// script stays trusted); text queued after the hold began and never run before the first
+// frame (the hardware script of the main window) runs ahead of what waited.
+TEST_F(CommandLineTest, LevelCommandFromAnySourceWaits)
+{
+    RegisterLevelCommands();
+    testutil::WriteFile(dir.path + "/base/autoexec.cfg", "rec auto1\nlevel demo\nrec auto2\n");
+    testutil::WriteFile(dir.path + "/base/lv.cfg", "rec lv1\nlevel lv\nrec lv2\n");
+    Args a({"+exec", "lv.cfg", "+rec", "cmdline"});
+    gv.argc = (int)a.argv.size();
+    gv.argv = a.argv.data();
+    Engine_HoldStartupCommands();
+    testing::internal::CaptureStdout();
+    Cbuf2_AddText("exec autoexec.cfg\n");
+    Cbuf2_Execute();
+    Sys_AddCommandLineCommands();
+    Cbuf_Execute();
+    Cbuf_AddText("rec hw\n");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(recCalls, (std::vector<std::string>{"rec|auto1", "rec|cmdline", "rec|lv1"}));
+    recCalls.clear();
     Engine_ReleaseStartupCommands();
     Cbuf_Execute();
-    EXPECT_EQ(recCalls, (std::vector<std::string>{"rec|c;level x", "rec|a", "level|demo", "rec|b"}));
-    gv.argc = 0;
-    gv.argv = nullptr;
+    Cbuf2_Execute();
+    EXPECT_EQ(recCalls, (std::vector<std::string>{"rec|hw", "level|lv", "rec|lv2", "level|demo|trusted", "rec|auto2"}));
 }
 
 // The disc picture the renderer draws comes straight from the resource module.

@@ -272,6 +272,44 @@ TEST_F(WindowTest, CreateMainWindow)
     EXPECT_EQ(recCalls, (std::vector<std::string>{"exec|hw/Mesa.cfg"}));
 }
 
+// A mode no window can be made in (kept in config.cfg, it stopped every start) falls back
+// once to the default mode, with a warning; the default mode is what config.cfg then keeps.
+TEST_F(WindowTest, ModeThatCannotBeMadeFallsBackToTheDefault)
+{
+    struct Case {
+        const char *width, *height, *bpp, *fullscreen;
+    } cases[] = {
+        {"0", "600", "32", "0"},
+        {"30000", "30000", "32", "0"},
+        {"-640", "480", "16", "1"},
+        {"800", "0", "24", "0"},
+    };
+    for (const Case &c : cases) {
+        Cvar_ForceSet("r_displayWidth", c.width);
+        Cvar_ForceSet("r_displayHeight", c.height);
+        Cvar_ForceSet("r_displayBpp", c.bpp);
+        Cvar_ForceSet("r_fullscreen", c.fullscreen);
+        rendererStarted = 0;
+        uint32_t window = Create();
+        ASSERT_NE(window, 0u) << c.width << " x " << c.height;
+        std::string warning = std::string("WARNING: Couldn't create a window of ") + std::to_string(atoi(c.width)) +
+                              " x " + std::to_string(atoi(c.height)) + ", trying the default mode\n";
+        EXPECT_TRUE(testutil::InOrder(created, {"Creating main window\n", warning, "...created window (800 x 600)\n"}))
+            << created;
+        EXPECT_EQ(testutil::Count(created, "WARNING"), 1) << created;
+        EXPECT_EQ(rendererStarted, 1);
+        EXPECT_STREQ(Cvar_GetString("r_displayWidth"), "800");
+        EXPECT_STREQ(Cvar_GetString("r_displayHeight"), "600");
+        EXPECT_STREQ(Cvar_GetString("r_displayBpp"), "32");
+        EXPECT_STREQ(Cvar_GetString("r_fullscreen"), c.fullscreen) << "full screen or not is no part of the mode";
+        int w = 0, h = 0;
+        SDL_GetWindowSize(SDL_GetWindowFromID(window), &w, &h);
+        EXPECT_EQ(w, 800);
+        EXPECT_EQ(h, 600);
+        Win_Destroy();
+    }
+}
+
 TEST_F(WindowTest, KeysReachBindings)
 {
     ASSERT_NE(Create(), 0u);
