@@ -130,24 +130,21 @@ TEST(HostE2E, DisconnectBeforeAnyLevel)
     EXPECT_TRUE(InOrder(r.output, {"Disconnected\n", "...shutting down engine: success\n"})) << r.output;
 }
 
-// The demo level shot at 6 s of game time and again at 7.5 s, once after a vid_restart at
-// 6.5 s and once in a run without one. Its camp fire is left out: the particles and the beam
-// the game starts at spawn do not come back after a restart, and would differ anyway.
 namespace {
 
+// The demo level shot at 6 s of game time and again at 10 s, once after a vid_restart at
+// 6.5 s and once in a run without one; by 10 s the camp fire the game starts again at the
+// restart's registration burns as before.
 void RestartShots(Install &inst, bool restart)
 {
-    std::string demo = ReadFile(inst.Path("base/scripts/demo.lua"));
-    const std::string fire = "\tCreateActor(\"sample_fire\")\n";
-    const size_t at = demo.find(fire);
-    ASSERT_NE(at, std::string::npos) << demo;
-    demo.erase(at, fire.size());
+    const std::string demo = ReadFile(inst.Path("base/scripts/demo.lua"));
+    ASSERT_FALSE(demo.empty());
     AddScript(inst, "restart",
               demo + "local demoActors = CreateActors\n"
                      "function CreateActors() CreateActor('info_level_nowait') demoActors() end\n"
                      "steps = {{6, 'screenshot'}, {6.5, '" +
                   std::string(restart ? "vid_restart" : "echo no restart") +
-                  "'}, {7.5, 'screenshot; quit'}}\n"
+                  "'}, {10, 'screenshot; quit'}}\n"
                   "step = 1\n"
                   "function InitState() CallFunction('Tick', 0) end\n"
                   "function Tick()\n"
@@ -162,15 +159,16 @@ void RestartShots(Install &inst, bool restart)
     EXPECT_NE(ReadFile(inst.Path("Dravikon.log")).find("No memory leaks detected"), std::string::npos);
 }
 
-// How far two 320 x 240 shots lie apart: the mean, over blocks of 16 x 16 pixels, of the
+// How far two 320 x 240 shots lie apart: the mean, over blocks of 40 x 40 pixels, of the
 // largest difference of a colour's mean in the block, and the largest such difference. Blocks
-// even out the grass's frames and the stars' twinkle, which every start picks anew.
+// even out the grass's frames, the stars' twinkle and the fire's flicker, which every start
+// picks anew.
 struct Distance {
     double mean = 0, largest = 0;
 };
 Distance BlockDistance(const std::string &a, const std::string &b)
 {
-    const int w = 320, h = 240, n = 16;
+    const int w = 320, h = 240, n = 40;
     Distance d;
     for (int by = 0; by < h; by += n)
         for (int bx = 0; bx < w; bx += n) {
@@ -193,8 +191,8 @@ Distance BlockDistance(const std::string &a, const std::string &b)
 } // namespace
 
 // A video restart gives back the level's frame, its coloured lights on the terrain and the
-// lamp post included: the shot after it lies no further from the one before than a shot of
-// another start of the level at the same time does.
+// lamp post and its camp fire included: the shot after it lies no further from the one before
+// than a shot of another start of the level at the same time does.
 TEST(HostE2E, VideoRestartGivesBackTheLevelsFrame)
 {
     Install restarted, fresh;
@@ -207,5 +205,7 @@ TEST(HostE2E, VideoRestartGivesBackTheLevelsFrame)
         ASSERT_EQ(tga->size(), 18u + 320 * 240 * 3);
     const Distance restart = BlockDistance(before, after), start = BlockDistance(before, other);
     EXPECT_LE(restart.mean, 1.5 * start.mean + 1) << restart.mean << " against " << start.mean;
-    EXPECT_LE(restart.largest, 1.5 * start.largest + 5) << restart.largest << " against " << start.largest;
+    // The fire's block (with the beam's noise) changes by up to about 30 from shot to shot;
+    // without the fire, by 60 and more.
+    EXPECT_LE(restart.largest, start.largest + 30) << restart.largest << " against " << start.largest;
 }
