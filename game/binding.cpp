@@ -168,7 +168,8 @@ void Engine_FillGameImports()
     gi.S_AddLoopingSound = S_AddLoopingSound;
     gi.S_StopLoopingSound = S_StopLoopingSound;
     gi.CreateParticleSystem = rendererExports.CreateParticleSystem;
-    gi.RE_AddLight = rendererExports.RE_AddLight;
+    // Kept by the host as well: a video restart hands them to the renderer again.
+    gi.RE_AddLight = rendererExports.RE_AddLight ? Engine_AddLight : nullptr;
     gi.TempSprite = rendererExports.TempSprite;
     gi.TempAttachedSprite = rendererExports.TempAttachedSprite;
     gi.BeamPoints = rendererExports.BeamPoints;

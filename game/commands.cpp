@@ -121,6 +121,7 @@ static void Com_VidRestart_f()
     S_Unmute();
     Engine_RegisterGlobals(5);
     if (gv.levelname) {
+        Engine_RestoreLights();
         Engine_RegisterLevel(5, 95, false);
         host.worldReady = true;
     }

@@ -332,6 +332,7 @@ void Engine_Shutdown(bool keepCvars)
     Mem_FreeString(&gv.levelname);
     Engine_FreeWorldDesc();
     Engine_FreeVegetation();
+    Engine_FreeLights();
     MsgBox_Close();
     IN_Shutdown();
     S_Shutdown();

@@ -274,8 +274,7 @@ static void Host_ClearLevelState()
     Engine_ResetView();
     Engine_HudReset();
     S_ClearLoopingSounds(true);
-    if (rendererExports.RE_FreeLevel)
-        rendererExports.RE_FreeLevel();
+    Engine_FreeLevelRenderer();
     ED_Clear();
 }
 
@@ -413,6 +412,53 @@ void Engine_AddVegetation(const char *name, const char *model, const char *textu
     record->next = worldDesc.vegetation;
     worldDesc.vegetation = record;
     worldDesc.vegetationCount++;
+}
+
+// The level's lights as the game library handed them to the renderer, oldest first. The
+// renderer's own list ends with every video restart; vid_restart hands these to it again, in
+// the same order, before the level's lightmap is set up.
+struct HostLight {
+    float origin[3];
+    float radius;
+    uint8_t rgb[3];
+    HostLight *next;
+};
+static HostLight *hostLights, **hostLightsEnd = &hostLights;
+
+void Engine_AddLight(const float origin[3], float radius, const uint8_t rgb[3])
+{
+    if (!rendererExports.RE_AddLight)
+        return;
+    HostLight *light = (HostLight *)Mem_Alloc(sizeof(HostLight));
+    memcpy(light->origin, origin, sizeof(light->origin));
+    light->radius = radius;
+    memcpy(light->rgb, rgb, sizeof(light->rgb));
+    *hostLightsEnd = light;
+    hostLightsEnd = &light->next;
+    rendererExports.RE_AddLight(origin, radius, rgb);
+}
+
+void Engine_RestoreLights()
+{
+    if (rendererExports.RE_AddLight)
+        for (const HostLight *light = hostLights; light; light = light->next)
+            rendererExports.RE_AddLight(light->origin, light->radius, light->rgb);
+}
+
+void Engine_FreeLights()
+{
+    while (HostLight *light = hostLights) {
+        hostLights = light->next;
+        Mem_Free(light);
+    }
+    hostLightsEnd = &hostLights;
+}
+
+void Engine_FreeLevelRenderer()
+{
+    if (rendererExports.RE_FreeLevel)
+        rendererExports.RE_FreeLevel();
+    Engine_FreeLights();
 }
 
 void Engine_FreeVegetation()

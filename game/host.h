@@ -26,6 +26,13 @@ void Engine_ComputeChecksums();
 void Engine_RegisterGlobals(int progressEnd);
 void Engine_RegisterLevel(int progressStart, int progressRange, bool withSounds);
 void Engine_FreeVegetation();
+// Game import slot 58: the light goes to the renderer and is kept for the level, so that
+// vid_restart can give the renderer's new start the same lights (Engine_RestoreLights).
+void Engine_AddLight(const float origin[3], float radius, const uint8_t rgb[3]);
+void Engine_RestoreLights();
+void Engine_FreeLights();
+// The renderer's RE_FreeLevel and the level's kept lights.
+void Engine_FreeLevelRenderer();
 // Prepends a record with copies of the texts; model and texture2 may be NULL.
 void Engine_AddVegetation(const char *name, const char *model, const char *texture, const char *texture2, int frames);
 // levelType while the level's resources are registered, else 0.

@@ -227,8 +227,7 @@ void Engine_LoadGame(const char *name)
     Engine_ResetView();
     Engine_HudReset();
     S_ClearLoopingSounds(true);
-    if (rendererExports.RE_FreeLevel)
-        rendererExports.RE_FreeLevel();
+    Engine_FreeLevelRenderer();
     ED_Clear();
     Mem_FreeString(&gv.levelname);
     Engine_ResetWorldDesc();

@@ -141,6 +141,7 @@ static void R_RecreateWindowForMultisample(int format)
         ri.Sys_Error("wglCreateContext failed\n");
     if (!GLW_MakeCurrent(glConfig.dc, glConfig.context))
         ri.Sys_Error("wglMakeCurrent failed\n");
+    GL_ClearStateCache();
     glConfig.extensions = R_ExtensionsString();
     if (!glConfig.extensions)
         ri.Sys_Error("glGetString(GL_EXTENSIONS) failed\n");
@@ -293,6 +294,8 @@ bool R_InitOpenGL()
         return false;
     }
     ri.Con_Printf("success\n");
+    // The extension load binds through the cache before the default state resets it.
+    GL_ClearStateCache();
 
     ri.Con_Printf("...reading GL extensions: ");
     glConfig.extensions = R_ExtensionsString();

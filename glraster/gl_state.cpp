@@ -51,9 +51,14 @@ static int GL_UnitCount()
     return glCaps.textureUnits < GL_MAX_UNITS ? glCaps.textureUnits : GL_MAX_UNITS;
 }
 
-void GL_ResetStateCache()
+void GL_ClearStateCache()
 {
     memset(&glState, 0, sizeof(glState));
+}
+
+void GL_ResetStateCache()
+{
+    GL_ClearStateCache();
     // OpenGL is brought to what the zeroed cache says, whatever it was left at.
     glDisable(GL_BLEND);
     glDepthMask(GL_FALSE);

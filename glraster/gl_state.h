@@ -32,6 +32,10 @@ enum {
 // mask, polygon mode, unit 0, no textures, no buffers) and marks every unit's texture
 // environment unknown, so no later request is skipped while OpenGL is elsewhere.
 void GL_ResetStateCache();
+// Forgets what the cache holds, without a GL call: for a context just made, whose bindings
+// are all 0 and whose unit is 0, as the cleared cache says. Names of the previous context
+// are handed out again, and a stale cached binding would skip their binds.
+void GL_ClearStateCache();
 // The word last applied (with the kept parts merged in).
 uint32_t GL_GetState();
 void GL_State(uint32_t state);

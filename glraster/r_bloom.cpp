@@ -210,10 +210,12 @@ void R_DrawBloomOverlay()
     batch->SetState(0x10000000 | 0x22);
     batch->SetTexture(r_bloomState.texture);
     batch->Begin(GL_QUADS);
-    batch->Color4f(b, b, b, 1);
+    // The batch keeps a colour per vertex: one given once would leave the other 19 with
+    // whatever the last 2D frame wrote there.
     for (int k = 0; k < 5; k++) {
         for (int v = 0; v < 4; v++) {
             const float *q = r_bloomState.quads[k][v];
+            batch->Color4f(b, b, b, 1);
             batch->TexCoord2f(q[0], q[1]);
             batch->Vertex2f(q[2], q[3]);
         }

@@ -369,9 +369,10 @@ const float *Mod_LightmapVector()
     return tech.lightmapVector;
 }
 
+// The world's rule: a lightmap of a level without lights holds no light.
 static bool Mod_LightmapUsable()
 {
-    return r_lightmapTexture != 0 && r_lightmap->integer != 0;
+    return !R_NoLightmap();
 }
 
 static void Mod_TexCoords(int unit, int components, int floatOffset)

@@ -21,6 +21,8 @@ void R_SetShaderPathway(uint8_t pathway)
                                          "common pathway (2.0)"};
     r_shaderPathway = pathway;
     ri.Con_Printf("Shaders: %s\n", names[pathway & 3]);
+    // A name of the previous context, gone with it.
+    gl_normalizationCubemap = 0;
     if (pathway == 1 || pathway == 2)
         GL_GenerateNormalizationCubemap(32);
 }

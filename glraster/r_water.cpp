@@ -32,8 +32,15 @@ int R_Water_ChooseTechnique(int hwClass, const waterChoice_t &c)
         if (hwClass == HWCLASS_MEDIUM)
             return c.water < 2 ? WATER_MEDIUM : WATER_MEDIUM_SPECULAR;
     }
-    if (c.vertexProgram && c.lowProgram)
-        return c.cubeMap && c.combine ? WATER_LOW_ENV : WATER_LOW_PROGRAM;
+    // The low program is "WaterEnv" where cube maps are supported, else "Water"; each reads
+    // the parameters of its own technique only, so "WaterEnv" without an environment map to
+    // sample leaves the water to the fixed-function techniques.
+    if (c.vertexProgram && c.lowProgram) {
+        if (!c.cubeMapSupport)
+            return WATER_LOW_PROGRAM;
+        if (c.cubeMap && c.combine)
+            return WATER_LOW_ENV;
+    }
     return c.combine ? WATER_LOW_LIGHTMAP : WATER_LOW_FLAT;
 }
 
@@ -348,6 +355,7 @@ void R_World_SelectWaterTechnique()
     c.combinersOnly = glCaps.registerCombiners && !glCaps.fragmentProgram && !glCaps.textureShaderNV;
     c.vertexProgram = glCaps.vertexProgram;
     c.lowProgram = r_worldPrograms.vpWater != 0;
+    c.cubeMapSupport = glCaps.cubeMap;
     c.cubeMap = R_EnvironmentCubeMap() != 0;
     c.combine = glCaps.texEnvCombine;
     r_waterTechnique = R_Water_ChooseTechnique(r_hwClass, c);

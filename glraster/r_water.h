@@ -23,6 +23,7 @@ struct waterChoice_t {
     bool combinersOnly;  // the register-combiner pathway without texture shaders
     bool vertexProgram;  // ARB vertex programs
     bool lowProgram;     // the low water program is loaded
+    bool cubeMapSupport; // cube maps: the low program is "WaterEnv", else "Water"
     bool cubeMap;        // an environment cube map exists to sample
     bool combine;        // texture-environment combine
 };

@@ -267,14 +267,12 @@ GAME_EXPORT void sample_fire(Edict **self)
 }
 
 // The fire's particle definition and the beam's texture (iuser3, iuser4), then its effects.
+// They last the level, and every registration of it follows a renderer that let go of its
+// effects: a level start, a game load (which spawns nothing) and a video restart.
 static void G_PrecacheFire(Edict *e)
 {
     e->iuser3 = gi->RE_RegisterParticle ? gi->RE_RegisterParticle("fire") : -1;
     e->iuser4 = gi->RegisterTexture ? gi->RegisterTexture("effects/beam", 1) : -1;
-}
-
-static void G_StartFire(Edict *e)
-{
     if (e->iuser3 >= 0 && gi->CreateParticleSystem) {
         const float up[3] = {0, 0, 0}, jitter[3] = {6, 6, 0};
         gi->CreateParticleSystem(nullptr, -1, -1, e->origin, up, -1, 0, jitter, (int16_t)e->iuser3);
@@ -304,8 +302,6 @@ static void G_Precache(Edict *e)
 
 static void G_Spawn(Edict *e)
 {
-    if (G_Is(e, KIND_FIRE))
-        G_StartFire(e);
     if (ActorData *data = (ActorData *)e->private_data)
         data->spawnTime = globals->time;
     if (G_Is(e, KIND_FALLER))

@@ -1,6 +1,8 @@
 // Levels in the real program: Lua level scripts in a temporary game directory, started with
 // "+level" and changed by console commands the scripts queue.
 #include "support/testutil.h"
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -126,4 +128,84 @@ TEST(HostE2E, DisconnectBeforeAnyLevel)
     RunResult r = RunLevel(inst, {"+disconnect", "+quit"});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(InOrder(r.output, {"Disconnected\n", "...shutting down engine: success\n"})) << r.output;
+}
+
+namespace {
+
+// The demo level shot at 6 s of game time and again at 10 s, once after a vid_restart at
+// 6.5 s and once in a run without one; by 10 s the camp fire the game starts again at the
+// restart's registration burns as before.
+void RestartShots(Install &inst, bool restart)
+{
+    const std::string demo = ReadFile(inst.Path("base/scripts/demo.lua"));
+    ASSERT_FALSE(demo.empty());
+    AddScript(inst, "restart",
+              demo + "local demoActors = CreateActors\n"
+                     "function CreateActors() CreateActor('info_level_nowait') demoActors() end\n"
+                     "steps = {{6, 'screenshot'}, {6.5, '" +
+                  std::string(restart ? "vid_restart" : "echo no restart") +
+                  "'}, {10, 'screenshot; quit'}}\n"
+                  "step = 1\n"
+                  "function InitState() CallFunction('Tick', 0) end\n"
+                  "function Tick()\n"
+                  "  local s = steps[step]\n"
+                  "  if s and globalvars().time > s[1] then step = step + 1 ConsoleCommand(s[2]) end\n"
+                  "  CallFunction('Tick', 0)\n"
+                  "end\n");
+    RunResult r = RunLevel(inst, {"+scr_drawfps", "0", "+r_displayWidth", "320", "+r_displayHeight", "240",
+                                  "+level", "restart"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(Count(r.output, "------ Vid_Restart ------\n"), restart ? 1 : 0) << r.output;
+    EXPECT_NE(ReadFile(inst.Path("Dravikon.log")).find("No memory leaks detected"), std::string::npos);
+}
+
+// How far two 320 x 240 shots lie apart: the mean, over blocks of 40 x 40 pixels, of the
+// largest difference of a colour's mean in the block, and the largest such difference. Blocks
+// even out the grass's frames, the stars' twinkle and the fire's flicker, which every start
+// picks anew.
+struct Distance {
+    double mean = 0, largest = 0;
+};
+Distance BlockDistance(const std::string &a, const std::string &b)
+{
+    const int w = 320, h = 240, n = 40;
+    Distance d;
+    for (int by = 0; by < h; by += n)
+        for (int bx = 0; bx < w; bx += n) {
+            double block = 0;
+            for (int c = 0; c < 3; c++) {
+                double sum = 0;
+                for (int y = by; y < by + n; y++)
+                    for (int x = bx; x < bx + n; x++) {
+                        const size_t at = 18 + (size_t(y) * w + x) * 3 + c;
+                        sum += (unsigned char)a[at] - (unsigned char)b[at];
+                    }
+                block = std::max(block, std::abs(sum) / (n * n));
+            }
+            d.mean += block / ((w / n) * (h / n));
+            d.largest = std::max(d.largest, block);
+        }
+    return d;
+}
+
+} // namespace
+
+// A video restart gives back the level's frame, its coloured lights on the terrain and the
+// lamp post and its camp fire included: the shot after it lies no further from the one before
+// than a shot of another start of the level at the same time does.
+TEST(HostE2E, VideoRestartGivesBackTheLevelsFrame)
+{
+    Install restarted, fresh;
+    RestartShots(restarted, true);
+    RestartShots(fresh, false);
+    const std::string before = ReadFile(restarted.Path("base/screenshots/shot0000.tga")),
+                      after = ReadFile(restarted.Path("base/screenshots/shot0001.tga")),
+                      other = ReadFile(fresh.Path("base/screenshots/shot0001.tga"));
+    for (const std::string *tga : {&before, &after, &other})
+        ASSERT_EQ(tga->size(), 18u + 320 * 240 * 3);
+    const Distance restart = BlockDistance(before, after), start = BlockDistance(before, other);
+    EXPECT_LE(restart.mean, 1.5 * start.mean + 1) << restart.mean << " against " << start.mean;
+    // The fire's block (with the beam's noise) changes by up to about 30 from shot to shot;
+    // without the fire, by 60 and more.
+    EXPECT_LE(restart.largest, start.largest + 30) << restart.largest << " against " << start.largest;
 }

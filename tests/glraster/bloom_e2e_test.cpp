@@ -1,9 +1,11 @@
 // Bloom and the time shift in the real program. Bloom: a level with one glowing crate (sign bit
 // of its effects) and one plain crate, shot with r_bloom off and on; bloom adds light on and
-// around the glowing crate and leaves the plain one's part of the frame as it was. Time shift:
+// around the glowing crate and leaves the plain one's part of the frame as it was; on the demo
+// level the light it adds follows r_bloom_brightness and keeps its own colour. Time shift:
 // the sample game's sample_timeshift used by the level script, shot on both of its paths.
 #include "support/levelshot.h"
 #include "support/testutil.h"
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
@@ -71,6 +73,68 @@ TEST(BloomE2E, LightIsAddedOnlyAroundTheGlowingCrate)
     EXPECT_LE(LargestRise(off, on, top), 2);
     // Only added: nothing gets darker anywhere.
     EXPECT_LE(LargestRise(on, off, {0, 0, kWidth, kHeight}), 2);
+}
+
+// The demo level with bloom switched on while its sun is green, so that the lens flare's
+// green vertices are the last the 2D batch held where the overlay goes; the sun turns warm
+// again, and the frame is shot at r_bloom_brightness 1, at 0.05 and with bloom off.
+const char *kBrightnessSteps =
+    "\n"
+    "local demoActors, demoWorld = CreateActors, CreateWorld\n"
+    "function CreateActors() CreateActor('info_level_nowait') demoActors() end\n"
+    "function CreateWorld() demoWorld() world().lightLuminary = vector(0, 1, 0) end\n"
+    "steps = {\n"
+    "  {3, 'r_bloom 1'}, {4, function() world().lightLuminary = vector(1, 0.85, 0.6) end},\n"
+    "  {5, 'r_bloom_brightness 1'}, {5.5, 'screenshot'}, {6, 'r_bloom_brightness 0.05'}, {6.5, 'screenshot'},\n"
+    "  {7, 'r_bloom 0'}, {7.5, 'screenshot; quit'},\n"
+    "}\n"
+    "step = 1\n"
+    "function InitState() CallFunction('Tick', 0) end\n"
+    "function Tick()\n"
+    "  local s = steps[step]\n"
+    "  if s and globalvars().time > s[1] then\n"
+    "    step = step + 1\n"
+    "    if type(s[2]) == 'string' then ConsoleCommand(s[2]) else s[2]() end\n"
+    "  end\n"
+    "  CallFunction('Tick', 0)\n"
+    "end\n";
+
+// The light a shot adds over another, per colour (red, green, blue), summed with its sign over
+// the frame: what the fire and the grass change between the shots cancels out.
+struct Added {
+    double rgb[3] = {0, 0, 0};
+    double Total() const { return rgb[0] + rgb[1] + rgb[2]; }
+};
+Added AddedLight(const std::string &off, const std::string &on)
+{
+    Added a;
+    for (int y = 0; y < kHeight; y++)
+        for (int x = 0; x < kWidth; x++)
+            for (int c = 0; c < 3; c++)
+                a.rgb[c] += Pixel(on, x, y, 2 - c) - Pixel(off, x, y, 2 - c);
+    return a;
+}
+
+TEST(BloomE2E, AddedLightFollowsTheBrightnessInTheOverlaysOwnColour)
+{
+    Install install;
+    const std::string demo = ReadFile(install.Path("base/scripts/demo.lua"));
+    ASSERT_FALSE(demo.empty());
+    LevelShot shot = ShootLevel(install, "bright", demo + kBrightnessSteps, kWidth, kHeight,
+                                {"+scr_drawfps", "0", "+r_bloom", "0"}, 60000);
+    ASSERT_EQ(shot.run.exitCode, 0) << shot.run.output;
+    const std::string full = shot.tga, faint = ReadFile(install.Path("base/screenshots/shot0001.tga")),
+                      off = ReadFile(install.Path("base/screenshots/shot0002.tga"));
+    for (const std::string *tga : {&full, &faint, &off})
+        ASSERT_EQ(tga->size(), 18u + kWidth * kHeight * 3) << shot.run.output;
+    const Added atFull = AddedLight(off, full), atFaint = AddedLight(off, faint);
+    EXPECT_GT(atFull.Total(), 100.0 * kWidth * kHeight / 10) << "bloom adds light";
+    EXPECT_LE(atFaint.Total(), atFull.Total() / 5);
+    // The fire and the warm sun glow: no colour of the added light outweighs the others, as
+    // the flare's green did.
+    for (const Added *a : {&atFull, &atFaint})
+        EXPECT_LT(a->rgb[1], 1.5 * std::min(a->rgb[0], a->rgb[2]))
+            << a->rgb[0] << " " << a->rgb[1] << " " << a->rgb[2];
 }
 
 // Under the night sky, a crate ahead; at 2.5 s, once the loading picture has faded, the script

@@ -1,18 +1,20 @@
 // The OpenGL state cache against the real state of an offscreen Mesa context, texture
-// filters and anisotropy over the handle table, texture units without multitexturing, and
-// the gamma and intensity tables behind a fake display ramp.
+// filters and anisotropy over the handle table, texture units without multitexturing, the cache
+// on a new context and the gamma and intensity tables behind a fake display ramp.
 #include "gl_extensions.h"
 #include "gl_init.h"
 #include "gl_platform.h"
 #include "gl_state.h"
 #include "r_gamma.h"
 #include "r_handles.h"
+#include "r_programs.h"
 #include "r_textures.h"
 #include "renderer_fixture.h"
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 using StateCache = StartedRenderer;
 
@@ -358,6 +360,56 @@ TEST_F(StateCache, NormalisationCubeMapHoldsUnitVectors)
     glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
     GL_ResetStateCache();
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_CUBE_MAP));
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+struct MediumRestart : StartedRenderer {
+    std::vector<std::pair<std::string, std::string>> StartVariables() override
+    {
+        return {{"r_hardwareClass", "medium"}, {"r_ignoreGLErrors", "0"}};
+    }
+};
+
+// A restart as vid_restart makes it, with the old context's last binding on unit 0 the
+// normalisation cube map: the new context hands out the same name for the new cube map, whose
+// faces must go into it, not into the cube target's texture 0.
+TEST_F(MediumRestart, ANewContextStartsWithAClearedCache)
+{
+    if (r_shaderPathway != 1 && r_shaderPathway != 2)
+        GTEST_SKIP() << "the driver gives no register-combiner pathway";
+    const unsigned name = gl_normalizationCubemap;
+    ASSERT_NE(name, 0u);
+    GL_SetTextureUnit(0);
+    GL_BindTextureCube(name);
+    RE_Shutdown();
+    started = false;
+    host.DestroyWindow();
+    host.CreateWindow(windowWidth, windowHeight);
+    started = RE_Init();
+    ASSERT_TRUE(started) << host.console;
+    ASSERT_EQ(gl_normalizationCubemap, name) << "the new context hands out the name again";
+
+    struct Target {
+        unsigned texture;
+        int width;
+    } targets[] = {{name, 32}, {0, 0}};
+    for (const Target &t : targets) {
+        glBindTexture(GL_TEXTURE_CUBE_MAP, t.texture);
+        GLint width = -1;
+        glGetTexLevelParameteriv(GL_TEXTURE_CUBE_MAP_POSITIVE_X, 0, GL_TEXTURE_WIDTH, &width);
+        EXPECT_EQ(width, t.width) << "cube texture " << t.texture;
+    }
+    // +X face, the texel at (16, 16): s = t = 1/32, nearly (1, 0, 0).
+    glBindTexture(GL_TEXTURE_CUBE_MAP, name);
+    std::vector<uint8_t> px(32 * 32 * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X, 0, GL_RGB, GL_UNSIGNED_BYTE, px.data());
+    const uint8_t *texel = &px[(16 * 32 + 16) * 3];
+    EXPECT_NEAR(texel[0], 254, 1.0);
+    EXPECT_NEAR(texel[1], 124, 1.0);
+    EXPECT_NEAR(texel[2], 124, 1.0);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    GL_ResetStateCache();
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 

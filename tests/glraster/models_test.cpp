@@ -606,6 +606,7 @@ TEST_F(Techniques, NamesFollowClassLightingAndLightmap)
         int lighting;
         bool lightmap;
         const char *name;
+        bool lights = true; // a lightmap of a level without lights is not used
     } cases[] = {
         {"high", 3, false, "HighEnd_Render_BumpDiffuseSpecular"},
         {"high", 3, true, "HighEnd_Render_BumpDiffuseSpecularLightmap"},
@@ -622,6 +623,10 @@ TEST_F(Techniques, NamesFollowClassLightingAndLightmap)
         {"low", 3, false, "LowEnd_Render_DecalVertexLit"},
         {"low", 3, true, "LowEnd_Render_DecalLightmap"},
         {"low", 0, true, "LowEnd_Render_Decal"},
+        {"high", 3, true, "HighEnd_Render_BumpDiffuseSpecular", false},
+        {"high", 1, true, "LowEnd_Render_DecalVertexLit", false},
+        {"medium", 2, true, "MidEnd_Render_BumpDiffuse", false},
+        {"low", 3, true, "LowEnd_Render_DecalVertexLit", false},
     };
     std::string current;
     for (const Case &c : cases) {
@@ -635,8 +640,13 @@ TEST_F(Techniques, NamesFollowClassLightingAndLightmap)
         host.Find("r_modelLighting")->record.integer = c.lighting;
         host.Find("r_lightmap")->record.integer = 1;
         r_lightmapTexture = c.lightmap ? fakeLightmap : 0;
+        const float origin[3] = {0, 0, 0};
+        const uint8_t rgb[3] = {255, 255, 255};
+        if (c.lights)
+            RE_AddLight(origin, 100, rgb);
         size_t mark = host.Mark();
         R_SelectModelTechnique();
+        R_FreeLights();
         EXPECT_EQ(host.Get("r_modelRenderTechnique"), c.name);
         EXPECT_TRUE(Mod_TechniquesReady());
         EXPECT_EQ(host.Since(mark).find("Error in model technique"), std::string::npos) << host.Since(mark);

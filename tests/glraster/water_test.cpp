@@ -8,8 +8,8 @@ namespace {
 
 TEST(Water, TechniquePerClass)
 {
-    // water, surf, lightmap, combinersOnly, vertexProgram, lowProgram, cubeMap, combine
-    const waterChoice_t full = {2, true, true, false, true, true, true, true};
+    // water, surf, lightmap, combinersOnly, vertexProgram, lowProgram, cubeMapSupport, cubeMap, combine
+    const waterChoice_t full = {2, true, true, false, true, true, true, true, true};
     struct Case {
         const char *what;
         int hwClass;
@@ -17,22 +17,29 @@ TEST(Water, TechniquePerClass)
         int technique;
     } cases[] = {
         {"high, specular surf", HWCLASS_HIGH, full, WATER_BUMPENV_SURF_SPECULAR},
-        {"high, r_water 1 surf", HWCLASS_HIGH, {1, true, true, false, true, true, true, true}, WATER_BUMPENV_SURF},
-        {"high, no lightmap: no surf", HWCLASS_HIGH, {2, true, false, false, true, true, true, true},
+        {"high, r_water 1 surf", HWCLASS_HIGH, {1, true, true, false, true, true, true, true, true},
+         WATER_BUMPENV_SURF},
+        {"high, no lightmap: no surf", HWCLASS_HIGH, {2, true, false, false, true, true, true, true, true},
          WATER_BUMPENV_SPECULAR},
-        {"high, surf off, r_water 1", HWCLASS_HIGH, {1, false, true, false, true, true, true, true}, WATER_BUMPENV},
-        {"high, r_water 0: low", HWCLASS_HIGH, {0, true, true, false, true, true, true, true}, WATER_LOW_ENV},
-        {"high without a cube map", HWCLASS_HIGH, {2, true, true, false, true, true, false, true},
-         WATER_LOW_PROGRAM},
-        {"medium specular", HWCLASS_MEDIUM, full, WATER_MEDIUM_SPECULAR},
-        {"medium, r_water 1", HWCLASS_MEDIUM, {1, true, true, false, true, true, true, true}, WATER_MEDIUM},
-        {"medium on combiners only", HWCLASS_MEDIUM, {2, true, true, true, true, true, true, true}, WATER_LOW_ENV},
-        {"low with the program", HWCLASS_LOW, full, WATER_LOW_ENV},
-        {"low, program, no cube map", HWCLASS_LOW, {2, true, true, false, true, true, false, true},
-         WATER_LOW_PROGRAM},
-        {"low, program not loaded", HWCLASS_LOW, {2, true, true, false, true, false, true, true},
+        {"high, surf off, r_water 1", HWCLASS_HIGH, {1, false, true, false, true, true, true, true, true},
+         WATER_BUMPENV},
+        {"high, r_water 0: low", HWCLASS_HIGH, {0, true, true, false, true, true, true, true, true}, WATER_LOW_ENV},
+        {"high without an environment map", HWCLASS_HIGH, {2, true, true, false, true, true, true, false, true},
          WATER_LOW_LIGHTMAP},
-        {"low, no vertex programs, no combine", HWCLASS_LOW, {2, true, true, false, false, false, true, false},
+        {"medium specular", HWCLASS_MEDIUM, full, WATER_MEDIUM_SPECULAR},
+        {"medium, r_water 1", HWCLASS_MEDIUM, {1, true, true, false, true, true, true, true, true}, WATER_MEDIUM},
+        {"medium on combiners only", HWCLASS_MEDIUM, {2, true, true, true, true, true, true, true, true},
+         WATER_LOW_ENV},
+        {"low with the program", HWCLASS_LOW, full, WATER_LOW_ENV},
+        {"low, \"WaterEnv\" without an environment map", HWCLASS_LOW,
+         {2, true, true, false, true, true, true, false, true}, WATER_LOW_LIGHTMAP},
+        {"low without cube maps: \"Water\"", HWCLASS_LOW, {2, true, true, false, true, true, false, false, true},
+         WATER_LOW_PROGRAM},
+        {"low, \"WaterEnv\" without combine", HWCLASS_LOW, {2, true, true, false, true, true, true, true, false},
+         WATER_LOW_FLAT},
+        {"low, program not loaded", HWCLASS_LOW, {2, true, true, false, true, false, true, true, true},
+         WATER_LOW_LIGHTMAP},
+        {"low, no vertex programs, no combine", HWCLASS_LOW, {2, true, true, false, false, false, true, true, false},
          WATER_LOW_FLAT},
     };
     for (const Case &c : cases)

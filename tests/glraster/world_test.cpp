@@ -13,6 +13,8 @@
 #include "r_screenshot.h"
 #include "r_textures.h"
 #include "r_programs.h"
+#include "r_sky.h"
+#include "r_water.h"
 #include "r_world.h"
 #include "renderer_fixture.h"
 #include "support/lewriter.h"
@@ -697,6 +699,117 @@ TEST_F(SampleWorld, LakeSeenFromAboveIsDrawn)
     for (size_t p = 0; p + 2 < dry.size(); p += 3)
         changed += abs(dry[p] - lastFrame[p]) + abs(dry[p + 1] - lastFrame[p + 1]) + abs(dry[p + 2] - lastFrame[p + 2]) > 24;
     EXPECT_GT(changed, int(dry.size() / 3 / 4));
+}
+
+
+// The data maker's lake from above under the sample sky, drawn by each class with and without
+// the sky's cube map, and by the low class of a driver without cube maps: against the dry
+// frame, the lake turns the water's blue-green.
+struct Lake : SampleWorld {
+    // The frame read back after two frames, with or without the water.
+    std::vector<uint8_t> Frame(const char *drawWater)
+    {
+        host.Set("r_drawWater", drawWater);
+        for (int frame = 0; frame < 2; frame++) {
+            RE_BeginFrame(16, 0, false);
+            RE_DrawWorld();
+            RE_EndFrame(false);
+        }
+        std::vector<uint8_t> px(size_t(windowWidth) * windowHeight * 3);
+        EXPECT_TRUE(RE_ReadScreen(windowWidth, windowHeight, px.data(), false));
+        return px;
+    }
+};
+
+TEST_F(Lake, EveryClassDrawsTheWaterWithAndWithoutTheSkysCubeMap)
+{
+    host.Set("r_bloom", "0");
+    host.Set("r_shadows", "0");
+    for (const char *f : {"landscape/demo.k2l", "textures/levels/demo_tm.k2t", "textures/levels/demo_hm.k2t",
+                          "textures/terrain/ground.k2t", "textures/terrain/rock.k2t", "textures/terrain/sand.k2t",
+                          "textures/terrain/water1.k2t", "textures/terrain/water2.k2t", "textures/noise.k2t",
+                          "sky/sample_sky.k2s", "textures/sky/sample_sky_box.k2t"})
+        CopyFromBuild(f);
+    for (const char *prog : {"WorldDecal", "WorldDecalLightmap", "WorldDetail", "WorldDecalDetail",
+                             "WorldDecalDetailLightmap", "WorldDecal1", "WorldDetail1", "WorldVertexLitDecal1",
+                             "WorldVertexLitLightmap1", "WorldVertexLit", "WorldVertexLitLightmap",
+                             "WorldVertexLitDetail", "Water", "WaterEnv", "WaterBumpEnv", "WaterBumpEnvSpecular",
+                             "WaterBumpEnvSurf", "WaterBumpEnvSurfSpecular", "WaterBumpEnv1", "WaterSpecular"})
+        for (const char *ext : {".vp", ".fp", ".afs"})
+            if (testutil::FileExists(testutil::BuildDir() + "/base/glprogs/" + prog + ext))
+                CopyFromBuild(std::string("glprogs/") + prog + ext);
+    static WorldDesc desc;
+    desc.lightDiffuse[0] = desc.lightDiffuse[1] = desc.lightDiffuse[2] = 1;
+    desc.lightAmbient[0] = desc.lightAmbient[1] = desc.lightAmbient[2] = 0.3f;
+    desc.lightLuminary[0] = desc.lightLuminary[1] = desc.lightLuminary[2] = 1;
+    desc.lightOrigin[2] = 5000;
+    desc.waterColor[0] = 0.1f, desc.waterColor[1] = 0.5f, desc.waterColor[2] = 0.6f;
+    r_worldDesc = &desc;
+    const float eye[3] = {-900, 700, 900}, down[3] = {89, 0, 0};
+    struct Case {
+        const char *hardwareClass;
+        bool skyCubeMap, driverCubeMaps;
+    } cases[] = {{"high", true, true},  {"high", false, true}, {"medium", true, true}, {"medium", false, true},
+                 {"low", true, true},   {"low", false, true},  {"low", false, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.hardwareClass) + (c.skyCubeMap ? " with" : " without") + " the sky's cube map" +
+                     (c.driverCubeMaps ? "" : ", no cube maps"));
+        RE_Shutdown();
+        host.Set("r_hardwareClass", c.hardwareClass);
+        started = RE_Init();
+        ASSERT_TRUE(started) << host.console;
+        if (!c.driverCubeMaps)
+            glCaps.cubeMap = false;
+        if (c.skyCubeMap)
+            CopyFromBuild("sky/sample_sky.k2t");
+        else
+            unlink(Path("sky/sample_sky.k2t").c_str());
+        RE_LoadPrograms();
+        const float light[3] = {0, 0, 100};
+        const uint8_t rgb[3] = {255, 255, 255};
+        RE_AddLight(light, 800, rgb);
+        RE_BeginRegistration(false);
+        uint16_t textures[3] = {(uint16_t)RegisterTexture("terrain/ground", 1),
+                                (uint16_t)RegisterTexture("terrain/rock", 1),
+                                (uint16_t)RegisterTexture("terrain/sand", 1)};
+        uint16_t water[2] = {(uint16_t)RegisterTexture("terrain/water1", 5),
+                             (uint16_t)RegisterTexture("terrain/water2", 0x405)};
+        EXPECT_TRUE(RE_RegisterSky("sample_sky"));
+        RE_RegisterWorld("demo", textures, none, 0, water, mins, maxs);
+        RE_EndRegistration();
+        ASSERT_TRUE(r_world.hasWater);
+        RE_SetCamera(eye, down);
+        const std::vector<uint8_t> dry = Frame("0"), wet = Frame("1");
+        const std::string technique = R_Water_TechniqueName(R_Water_CurrentTechnique());
+        // The lake's pixels: changed by the water (thinly at its shallow rim, so an eighth of
+        // the frame at least). Its colour leans to green over red, and it is nowhere black.
+        int changed = 0, dark = 0;
+        double sum[3] = {0, 0, 0};
+        for (size_t p = 0; p + 2 < dry.size(); p += 3) {
+            if (abs(dry[p] - wet[p]) + abs(dry[p + 1] - wet[p + 1]) + abs(dry[p + 2] - wet[p + 2]) <= 24)
+                continue;
+            changed++;
+            dark += wet[p] + wet[p + 1] + wet[p + 2] < 90;
+            for (int k = 0; k < 3; k++)
+                sum[k] += wet[p + k];
+        }
+        EXPECT_GT(changed, int(dry.size() / 3 / 8)) << technique;
+        EXPECT_LT(dark, changed / 20) << technique;
+        EXPECT_GT(sum[1], sum[0]) << technique << ": red, green and blue sums " << sum[0] << " " << sum[1] << " "
+                                  << sum[2];
+        if (const char *out = getenv("DRAVIKON_WORLD_SHOT")) {
+            FILE *f = fopen((std::string(out) + "lake_" + c.hardwareClass + (c.skyCubeMap ? "_cube" : "") +
+                             (c.driverCubeMaps ? "" : "_nocube") + ".ppm")
+                                .c_str(),
+                            "wb");
+            fprintf(f, "P6 %d %d 255\n", windowWidth, windowHeight);
+            for (int y = windowHeight - 1; y >= 0; y--)
+                fwrite(&wet[size_t(y) * windowWidth * 3], 1, size_t(windowWidth) * 3, f);
+            fclose(f);
+        }
+        RE_FreeLevel();
+    }
+    r_worldDesc = nullptr;
 }
 
 } // namespace
