@@ -10,7 +10,7 @@
 using namespace testutil;
 
 // Waits for the focus and the level, then presses Escape until the menu's panel shows: dark
-// blue inside a lighter border (800 x 600: x 160..640, y 105..495), over whatever the level
+// blue inside a lighter border (800 x 600: x 19..780, y 75..525), over whatever the level
 // draws behind it. The first Escape may only end the loading screen's wait, and each Escape
 // toggles the menu: after a press, watch the frames for a while before pressing again.
 struct MenuOnScreen {
@@ -31,7 +31,7 @@ struct MenuOnScreen {
             x.Press(0xff1b); // Escape
             for (int waited = 0; read && !drawn && waited < 6000; waited += 100) {
                 usleep(100000);
-                read = x.Pixel(170, 480, inside) && x.Pixel(300, 105, edge);
+                read = x.Pixel(170, 480, inside) && x.Pixel(300, 75, edge);
                 int change = 0;
                 for (int i = 0; i < 3; i++)
                     change += abs(inside[i] - before[i]);
@@ -77,7 +77,7 @@ TEST(MenuE2E, EscapeOverTheLevelDrawsTheMenu)
 
 // The settings and key-binding pages with the keyboard alone, on an X server of the test's
 // own: Enter on a row acts once, as one click would. The menu opens with the cursor in the
-// middle of the screen, on the top edge of "Settings", which so has the focus.
+// middle of the screen, on "Settings", which so has the focus.
 TEST(MenuE2E, EnterOnSettingsAndBindingRowsActsOnce)
 {
     testutil::Xvfb server;
@@ -101,12 +101,12 @@ TEST(MenuE2E, EnterOnSettingsAndBindingRowsActsOnce)
     const unsigned long tab = 0xff09, enter = 0xff0d, escape = 0xff1b;
     // The Apply button of both pages, where the main page shows the bare frame.
     int mainPage[3] = {0, 0, 0}, settingsPage[3] = {0, 0, 0};
-    bool read = menu.drawn && x.Pixel(250, 460, mainPage);
+    bool read = menu.drawn && x.Pixel(250, 430, mainPage);
     if (read) {
         usleep(500000);
         keys(enter, 1); // "Settings"
         usleep(1000000);
-        read = x.Pixel(250, 460, settingsPage);
+        read = x.Pixel(250, 430, settingsPage);
         keys(tab, 2); // the list, then its "Resolution" row
         keys(enter, 1);
         keys(tab, 8); // the other seven rows, then Apply
