@@ -1,6 +1,6 @@
 // The real program on an X server: Escape over the demo level opens the sample client's menu,
-// drawn by the renderer into the main window, as a grab of the X screen shows; its pages work
-// from the keyboard alone.
+// drawn by the renderer into the main window, as a grab of the X screen shows; a click on it
+// plays the toolkit's click, and its pages work from the keyboard alone.
 #include "support/testutil.h"
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +73,39 @@ TEST(MenuE2E, EscapeOverTheLevelDrawsTheMenu)
     EXPECT_TRUE(InOrder(ReadFile(inst.Path("Dravikon.log")),
                         {"Loading: \"textures/kgui/highlight.k2t\"\n", "Game started\n",
                          "...shutting down engine: success\n"}));
+}
+
+// The cursor starts in the middle of the screen, on the main page's "Settings" button: a left
+// click there opens the settings page with the button's click, a sound the level registered.
+// With s_show 1 every started sound is printed.
+TEST(MenuE2E, AClickOnTheMenuPlaysItsSound)
+{
+    if (!getenv("DISPLAY"))
+        GTEST_SKIP() << "no X server";
+    XClient x;
+    if (!x.display)
+        GTEST_SKIP() << "no X test extension client";
+    Install inst;
+    Process p = StartEngine(inst,
+                            {"-log", "-anotherinstance", "+r_fullscreen", "1", "+com_cheats", "1", "+s_show", "1",
+                             "+level", "demo"},
+                            OnX(getenv("DISPLAY")));
+    MenuOnScreen menu;
+    menu.Open(x, inst);
+    bool played = false;
+    if (menu.drawn) {
+        usleep(500000);
+        x.Click();
+        for (int waited = 0; !played && waited < 5000; waited += 100) {
+            usleep(100000);
+            played = ReadFile(inst.Path("Dravikon.log")).find(" : kgui/click1.wav\n") != std::string::npos;
+        }
+    }
+    RunResult r = FinishEngine(p, 30000, 1000);
+    ASSERT_TRUE(menu.drawn) << r.output;
+    EXPECT_TRUE(played) << r.output;
+    EXPECT_EQ(r.output.find("not registered"), std::string::npos) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.output;
 }
 
 // The settings and key-binding pages with the keyboard alone, on an X server of the test's

@@ -366,12 +366,13 @@ XClient::XClient(const char *name)
     getInputFocus = (int (*)(void *, unsigned long *, int *))dlsym(x11, "XGetInputFocus");
     sync = (int (*)(void *, int))dlsym(x11, "XSync");
     fakeKeyEvent = (int (*)(void *, unsigned, int, unsigned long))dlsym(xtst, "XTestFakeKeyEvent");
+    fakeButtonEvent = (int (*)(void *, unsigned, int, unsigned long))dlsym(xtst, "XTestFakeButtonEvent");
     getImage = (Image * (*)(void *, unsigned long, int, int, unsigned, unsigned, unsigned long, int))
         dlsym(x11, "XGetImage");
     // XDestroyImage is a macro over the image's own function table; XFree frees the rest.
     freeImage = (int (*)(Image *))dlsym(x11, "XFree");
     if (!openDisplay || !closeDisplay || !rootWindow || !keysymToKeycode || !getInputFocus || !sync || !fakeKeyEvent ||
-        !getImage || !freeImage)
+        !fakeButtonEvent || !getImage || !freeImage)
         return;
     // A loaded server now and then refuses a connection it takes a moment later.
     for (int waited = 0; !display && waited < 5000; waited += 100) {
@@ -409,6 +410,15 @@ void XClient::Press(unsigned long keysym)
     unsigned code = keysymToKeycode(display, keysym);
     fakeKeyEvent(display, code, 1, 0);
     fakeKeyEvent(display, code, 0, 0);
+    sync(display, 0);
+}
+
+void XClient::Click(unsigned button)
+{
+    fakeButtonEvent(display, button, 1, 0);
+    sync(display, 0);
+    usleep(50000);
+    fakeButtonEvent(display, button, 0, 0);
     sync(display, 0);
 }
 
