@@ -439,3 +439,22 @@ TEST(SaveGameE2E, AnOlderGameBlockStillLoads)
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(InOrder(r.output, {"Game loaded\n", "tick\n", "sample_lamp switched off\n"})) << r.output;
 }
+
+// A load's loading screen shows one of con_numLoadingQuotes quotes "#Loading_Generic_00" and on:
+// the sample's tables have each of them.
+TEST(SaveGameE2E, TheLoadingQuotesOfALoadAreInTheTables)
+{
+    Install inst;
+    WriteFile(inst.Path("base/scripts/q.lua"),
+              "function CreateWorld() world().levelType = 1 end\n"
+              "function InitState()\n"
+              "  for i = 0, cvar('con_numLoadingQuotes').integer - 1 do\n"
+              "    NotifyMessage(string.format('#Loading_Generic_%02d', i))\n"
+              "  end\n"
+              "  ConsoleCommand('quit')\n"
+              "end\n");
+    RunResult r = RunEngine(inst, {"-log", "-anotherinstance", "+level", "q"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(InOrder(r.output, {"Game started\n", "A saved game picks up where it was left.\n"})) << r.output;
+    EXPECT_EQ(r.output.find("#Loading_Generic_"), std::string::npos) << r.output;
+}
