@@ -75,10 +75,12 @@ TEST(MenuE2E, EscapeOverTheLevelDrawsTheMenu)
                          "...shutting down engine: success\n"}));
 }
 
-// The cursor starts in the middle of the screen, on the main page's "Settings" button: a left
-// click there opens the settings page with the button's click, a sound the level registered.
-// With s_show 1 every started sound is printed.
-TEST(MenuE2E, AClickOnTheMenuPlaysItsSound)
+// The cursor starts in the middle of the screen (400, 300), on the main page's "Settings"
+// button. Its picture, drawn 64 x 64 centred there, has the arrow's tip in the middle: the
+// arrow's white lies right of and below the tip, nothing of it up or left. A left click there
+// opens the settings page with the button's click, a sound the level registered; with s_show 1
+// every started sound is printed.
+TEST(MenuE2E, AClickAtTheCursorsTipPlaysTheMenusSound)
 {
     if (!getenv("DISPLAY"))
         GTEST_SKIP() << "no X server";
@@ -92,9 +94,17 @@ TEST(MenuE2E, AClickOnTheMenuPlaysItsSound)
                             OnX(getenv("DISPLAY")));
     MenuOnScreen menu;
     menu.Open(x, inst);
-    bool played = false;
+    bool played = false, grabbed = false;
+    int white[2][2] = {{0, 0}, {0, 0}}; // [below][right] of the cursor position
     if (menu.drawn) {
         usleep(500000);
+        std::vector<uint8_t> px;
+        grabbed = x.Grab(368, 268, 64, 64, px);
+        for (int row = 0; grabbed && row < 64; row++)
+            for (int col = 0; col < 64; col++) {
+                const uint8_t *c = &px[(size_t(row) * 64 + col) * 3];
+                white[row >= 32][col >= 32] += c[0] > 238 && c[1] > 238 && c[2] > 238;
+            }
         x.Click();
         for (int waited = 0; !played && waited < 5000; waited += 100) {
             usleep(100000);
@@ -103,6 +113,9 @@ TEST(MenuE2E, AClickOnTheMenuPlaysItsSound)
     }
     RunResult r = FinishEngine(p, 30000, 1000);
     ASSERT_TRUE(menu.drawn) << r.output;
+    ASSERT_TRUE(grabbed);
+    EXPECT_GT(white[1][1], 50);
+    EXPECT_EQ(white[0][0] + white[0][1] + white[1][0], 0);
     EXPECT_TRUE(played) << r.output;
     EXPECT_EQ(r.output.find("not registered"), std::string::npos) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;

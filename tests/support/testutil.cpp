@@ -423,18 +423,30 @@ void XClient::Click(unsigned button)
 }
 
 // A 24-bit screen keeps a pixel as blue, green, red and a pad byte.
-bool XClient::Pixel(int x, int y, int rgb[3])
+bool XClient::Grab(int x, int y, int w, int h, std::vector<uint8_t> &rgb)
 {
-    Image *img = getImage(display, rootWindow(display), x, y, 1, 1, ~0ul, 2);
+    Image *img = getImage(display, rootWindow(display), x, y, (unsigned)w, (unsigned)h, ~0ul, 2);
     if (!img)
         return false;
     bool ok = img->bitsPerPixel == 32;
-    if (ok)
-        for (int i = 0; i < 3; i++)
-            rgb[i] = (unsigned char)img->data[2 - i];
+    rgb.assign(size_t(w) * h * 3, 0);
+    for (int row = 0; ok && row < h; row++)
+        for (int col = 0; col < w; col++)
+            for (int i = 0; i < 3; i++)
+                rgb[(size_t(row) * w + col) * 3 + i] = (uint8_t)img->data[row * img->bytesPerLine + col * 4 + 2 - i];
     free(img->data);
     freeImage(img);
     return ok;
+}
+
+bool XClient::Pixel(int x, int y, int rgb[3])
+{
+    std::vector<uint8_t> px;
+    if (!Grab(x, y, 1, 1, px))
+        return false;
+    for (int i = 0; i < 3; i++)
+        rgb[i] = px[i];
+    return true;
 }
 
 } // namespace testutil

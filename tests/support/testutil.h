@@ -101,8 +101,9 @@ struct XClient {
     void Press(unsigned long keysym);
     // A press and release of a mouse button (1 the left one) where the pointer is.
     void Click(unsigned button = 1);
-    // The red, green and blue of a pixel of a 24-bit screen.
+    // The red, green and blue of a pixel of a 24-bit screen, and of a w x h box (rows top first).
     bool Pixel(int x, int y, int rgb[3]);
+    bool Grab(int x, int y, int w, int h, std::vector<uint8_t> &rgb);
 
 private:
     struct Image { // the leading fields of XImage
