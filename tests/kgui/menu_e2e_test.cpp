@@ -49,7 +49,12 @@ static RunOptions OnX(const std::string &display)
     return opt;
 }
 
-TEST(MenuE2E, EscapeOverTheLevelDrawsTheMenu)
+// Escape draws the menu. The cursor starts in the middle of the screen (400, 300), on the main
+// page's "Settings" button. Its picture, drawn 64 x 64 centred there, has the arrow's tip in the
+// middle: the arrow's white lies right of and below the tip, nothing of it up or left. A left
+// click there opens the settings page with the button's click, a sound the level registered;
+// with s_show 1 every started sound is printed.
+TEST(MenuE2E, EscapeDrawsTheMenuAndAClickAtTheCursorsTipPlaysItsSound)
 {
     if (!getenv("DISPLAY"))
         GTEST_SKIP() << "no X server";
@@ -58,36 +63,6 @@ TEST(MenuE2E, EscapeOverTheLevelDrawsTheMenu)
         GTEST_SKIP() << "no X test extension client";
     Install inst;
     // Full screen: with no window manager the window takes the keyboard focus itself.
-    Process p = StartEngine(inst, {"-log", "-anotherinstance", "+r_fullscreen", "1", "+level", "demo"},
-                            OnX(getenv("DISPLAY")));
-    MenuOnScreen menu;
-    menu.Open(x, inst);
-    RunResult r = FinishEngine(p, 30000, 1000);
-    ASSERT_TRUE(menu.focused) << r.output;
-    ASSERT_TRUE(menu.started) << r.output;
-    ASSERT_TRUE(menu.read);
-    EXPECT_TRUE(menu.drawn) << menu.inside[0] << "," << menu.inside[1] << "," << menu.inside[2] << " over "
-                            << menu.before[0] << "," << menu.before[1] << "," << menu.before[2];
-    EXPECT_GT(menu.edge[0] + menu.edge[1] + menu.edge[2], menu.inside[0] + menu.inside[1] + menu.inside[2]);
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_TRUE(InOrder(ReadFile(inst.Path("Dravikon.log")),
-                        {"Loading: \"textures/kgui/highlight.k2t\"\n", "Game started\n",
-                         "...shutting down engine: success\n"}));
-}
-
-// The cursor starts in the middle of the screen (400, 300), on the main page's "Settings"
-// button. Its picture, drawn 64 x 64 centred there, has the arrow's tip in the middle: the
-// arrow's white lies right of and below the tip, nothing of it up or left. A left click there
-// opens the settings page with the button's click, a sound the level registered; with s_show 1
-// every started sound is printed.
-TEST(MenuE2E, AClickAtTheCursorsTipPlaysTheMenusSound)
-{
-    if (!getenv("DISPLAY"))
-        GTEST_SKIP() << "no X server";
-    XClient x;
-    if (!x.display)
-        GTEST_SKIP() << "no X test extension client";
-    Install inst;
     Process p = StartEngine(inst,
                             {"-log", "-anotherinstance", "+r_fullscreen", "1", "+com_cheats", "1", "+s_show", "1",
                              "+level", "demo"},
@@ -112,13 +87,22 @@ TEST(MenuE2E, AClickAtTheCursorsTipPlaysTheMenusSound)
         }
     }
     RunResult r = FinishEngine(p, 30000, 1000);
-    ASSERT_TRUE(menu.drawn) << r.output;
+    ASSERT_TRUE(menu.focused) << r.output;
+    ASSERT_TRUE(menu.started) << r.output;
+    ASSERT_TRUE(menu.read);
+    EXPECT_TRUE(menu.drawn) << menu.inside[0] << "," << menu.inside[1] << "," << menu.inside[2] << " over "
+                            << menu.before[0] << "," << menu.before[1] << "," << menu.before[2];
+    EXPECT_GT(menu.edge[0] + menu.edge[1] + menu.edge[2], menu.inside[0] + menu.inside[1] + menu.inside[2]);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(InOrder(ReadFile(inst.Path("Dravikon.log")),
+                        {"Loading: \"textures/kgui/highlight.k2t\"\n", "Game started\n",
+                         "...shutting down engine: success\n"}));
+    ASSERT_TRUE(menu.drawn);
     ASSERT_TRUE(grabbed);
     EXPECT_GT(white[1][1], 50);
     EXPECT_EQ(white[0][0] + white[0][1] + white[1][0], 0);
     EXPECT_TRUE(played) << r.output;
     EXPECT_EQ(r.output.find("not registered"), std::string::npos) << r.output;
-    EXPECT_EQ(r.exitCode, 0) << r.output;
 }
 
 // The settings and key-binding pages with the keyboard alone, on an X server of the test's
