@@ -271,6 +271,22 @@ static void Menu_BuildBindings(IPanel *page, int w, int h, int row)
     menuBindings = binds;
 }
 
+// The key-binding list draws the keys from 0.65 of its width on and cuts them at its edge,
+// where the scroll bar stands: the frame is made wide enough (up to the screen's width) for
+// a long pair of key names there, with half a row to spare.
+static int Menu_FrameWidth(int sw, int row)
+{
+    int w = sw * 3 / 5;
+    float keys = 0;
+    if (menuHost.RE_GetTextSize && menuFont.isValid())
+        menuHost.RE_GetTextSize("MOUSE1, RIGHTARROW", false, (int16_t)menuFont.handle, &keys, nullptr);
+    // list = inner - row = w - 3 rows
+    int wanted = (int)((keys + row / 2) / 0.35f) + 3 * row;
+    if (wanted > w)
+        w = wanted;
+    return w < sw - row ? w : sw - row;
+}
+
 void Menu_Start(const ClientImports *imports, const ScreenInfo *screen)
 {
     Menu_Stop();
@@ -288,7 +304,9 @@ void Menu_Start(const ClientImports *imports, const ScreenInfo *screen)
     menuRoot->setColor(Color(0, 0, 0, 150));
     menuRoot->setFadeSpeed(5);
 
-    int w = sw * 3 / 5, h = row * 13;
+    // The title, the pages (their last row the Apply and Back buttons), then two rows for the
+    // note under the buttons: "Applied; some changes take effect after a restart" may wrap.
+    int w = Menu_FrameWidth(sw, row), h = row * 15;
     IPanel *frame = menuView->createPanel((sw - w) / 2, (sh - h) / 2, w, h);
     frame->getWidget()->setParent(menuRoot->getWidget());
     frame->getWidget()->setVisible(true);
@@ -306,7 +324,7 @@ void Menu_Start(const ClientImports *imports, const ScreenInfo *screen)
     title->setText("Dravikon");
     title->setTypingSpeed(20);
 
-    int inner = w - 2 * row, pagesTop = row * 2, pagesHeight = h - pagesTop - row / 2;
+    int inner = w - 2 * row, pagesTop = row * 2, pagesHeight = h - pagesTop - row * 5 / 2;
     menuPages = menuView->createPageControl(row, pagesTop, inner, pagesHeight);
     menuPages->getWidget()->setParent(frame->getWidget());
     menuPages->getWidget()->setVisible(true);
@@ -332,9 +350,10 @@ void Menu_Start(const ClientImports *imports, const ScreenInfo *screen)
     Menu_Button(bindings->getWidget(), 0, by, half, row + row / 4, "Apply", Menu_ApplyBindings);
     Menu_Button(bindings->getWidget(), inner - half, by, half, row + row / 4, "Back", Menu_Back);
 
-    menuNote = menuView->createLabel(0, h - row, w, row);
+    menuNote = menuView->createLabel(row, pagesTop + pagesHeight, inner, 2 * row);
     menuNote->getWidget()->setParent(frame->getWidget());
     menuNote->getWidget()->setVisible(true);
+    menuNote->setVerticalAlign(0); // a second line goes down, away from the buttons
     menuNote->setFont(menuFont);
     menuNote->setTextColor(Color(170, 200, 170, 255));
 }

@@ -19,7 +19,9 @@ static int32_t levelsEntered;
 static int32_t fallersCreated;
 
 static const uint8_t SAVE_MAGIC[4] = {'S', 'G', 'A', 'M'};
-static const int32_t SAVE_VERSION = 2;
+// 3: render settings, effects and scale; think and spawn times relative to the game time.
+static const int32_t SAVE_VERSION = 3;
+static const int32_t SAVE_VERSION_ABSOLUTE_TIMES = 2;
 // A block bigger than this is no block of ours.
 static const int32_t SAVE_MAX_BLOCK = 16 << 20;
 
@@ -84,37 +86,6 @@ static bool G_Is(const Edict *e, ActorKind kind)
     if (const ActorData *data = (const ActorData *)e->private_data)
         return data->kind == kind;
     return !strcmp(e->classname, kindNames[kind]);
-}
-
-// The lamps in index order, as a search by class name finds them: the hum of those that are on
-// is given every frame, without a search of every actor for them.
-static Edict *lamps[MAX_EDICTS];
-static int lampCount;
-
-static void G_AddLamp(Edict *e)
-{
-    int at = lampCount;
-    for (int i = 0; i < lampCount; i++) {
-        if (lamps[i] == e)
-            return;
-        if (at == lampCount && lamps[i]->index > e->index)
-            at = i;
-    }
-    if (lampCount >= MAX_EDICTS)
-        return;
-    memmove(lamps + at + 1, lamps + at, sizeof(lamps[0]) * (size_t)(lampCount - at));
-    lamps[at] = e;
-    lampCount++;
-}
-
-static void G_ForgetLamp(Edict *e)
-{
-    for (int i = 0; i < lampCount; i++)
-        if (lamps[i] == e) {
-            memmove(lamps + i, lamps + i + 1, sizeof(lamps[0]) * (size_t)(lampCount - i - 1));
-            lampCount--;
-            return;
-        }
 }
 
 GAME_EXPORT void info_player_start(Edict **self)
@@ -196,7 +167,6 @@ GAME_EXPORT void sample_lamp(Edict **self)
 {
     Edict *e = *self;
     G_InitActor(e, KIND_LAMP);
-    G_AddLamp(e);
     G_SetText(&e->targetname, "lamp");
     G_SetLook(e, "lamppost", "models/lamppost", nullptr);
     e->solid = 0;
@@ -325,11 +295,20 @@ static void G_Think(Edict *e)
             e->nextthink = globals->time + 0.25f;
     } else if (G_Is(e, KIND_LAMP) && e->iuser1) {
         e->iuser1 = 0;
+        if (gi->S_StopLoopingSound)
+            gi->S_StopLoopingSound(e->index);
         gi->Con_Printf("sample_lamp switched off\n");
     }
 }
 
 static void G_PlayAt(Edict *e, const char *name);
+
+// A looping sound stays attached until it is stopped; attaching it again restarts it.
+static void G_Hum(Edict *lamp)
+{
+    if (gi->S_AddLoopingSound)
+        gi->S_AddLoopingSound(lamp->index, 1.0f, 1.0f, 1.0f, "demo/hum.wav");
+}
 
 static void G_Touch(Edict *e, Edict *other)
 {
@@ -348,6 +327,8 @@ static void G_Touch(Edict *e, Edict *other)
 static void G_Use(Edict *e, Edict *activator, Edict *, int)
 {
     if (G_Is(e, KIND_LAMP)) {
+        if (!e->iuser1)
+            G_Hum(e);
         e->iuser1 = 1;
         e->nextthink = globals->time + 1.0f;
         gi->Con_Printf("sample_lamp switched on by %s\n",
@@ -372,20 +353,28 @@ static void G_RemoveActor(Edict *e)
 
 static void G_EdictFreed(Edict *e)
 {
-    G_ForgetLamp(e);
+    // A lamp removed while it is on takes its hum with it.
+    if (G_Is(e, KIND_LAMP) && e->iuser1 && gi->S_StopLoopingSound)
+        gi->S_StopLoopingSound(e->index);
     gi->ED_FreeEntPrivateData(e);
 }
 
-// The level's sounds (made by the data maker under sound/demo/ and sound/music/).
-static const char *const levelSounds[] = {"demo/beep.wav", "demo/chime.ogg", "demo/hum.wav"};
+// The level's sounds (made by the data maker under sound/demo/ and sound/music/), and the
+// GUI toolkit's clicks for the client's menu: the client has no way to register sounds, and
+// every level's registration forgets the last one's.
+static const char *const levelSounds[] = {"demo/beep.wav",   "demo/chime.ogg",  "demo/hum.wav",
+                                          "kgui/click1.wav", "kgui/click2.wav", "kgui/click3.wav"};
 static bool musicStarted;
+// A loaded game is not spawned: what spawning and switching on started (the fire's effects,
+// the hum of a lamp that is on) is started again in the first frame after the load.
+static bool restartLoaded;
 
 static void G_ClearLevel()
 {
     fallersCreated = 0;
     musicStarted = false;
     lightsCreated = 0;
-    lampCount = 0;
+    restartLoaded = false;
 }
 
 static void G_RegisterLevel()
@@ -395,21 +384,29 @@ static void G_RegisterLevel()
             gi->S_RegisterSound(name);
 }
 
-// Every frame: the music once per level, and the hum of every lamp that is on (looping
-// sounds are given again each frame).
+static void G_RestartLoaded()
+{
+    for (int i = 0; i < globals->maxActors; i++) {
+        Edict *e = gi->ED_GetEdict(i);
+        if (!e || e->free)
+            continue;
+        if (G_Is(e, KIND_FIRE))
+            G_StartFire(e);
+        else if (G_Is(e, KIND_LAMP) && e->iuser1)
+            G_Hum(e);
+    }
+}
+
+// Every frame: the music once per level, and once after a load what the load did not spawn.
 static void G_Frame()
 {
     if (!musicStarted && gi->Cmd_ServerCommand_f) {
         musicStarted = true;
         gi->Cmd_ServerCommand_f("music music/theme.ogg music/theme_loop.ogg\n");
     }
-    if (!gi->A_FindByClassName || !gi->S_AddLoopingSound)
-        return;
-    // What the search skips: actors freed at the frame's end.
-    for (int i = 0; i < lampCount; i++) {
-        const Edict *e = lamps[i];
-        if (!e->free && !(e->flags & 1) && e->iuser1)
-            gi->S_AddLoopingSound(e->index, 1.0f, 1.0f, 1.0f, "demo/hum.wav");
+    if (restartLoaded) {
+        restartLoaded = false;
+        G_RestartLoaded();
     }
 }
 
@@ -422,8 +419,10 @@ static void G_PlayAt(Edict *e, const char *name)
 // The save block: "SGAM", version, payload size, then the payload: the player's
 // state, the level name, the level description with its vegetation, and every
 // actor in index order. Little-endian fixed-width fields; a text is an int32
-// length (-1: none) and its bytes. No standard containers here: their template
-// code would be exported with the classes.
+// length (-1: none) and its bytes. Times are seconds from the game time of the
+// save, so they hold in a process whose clock started elsewhere (version 2 kept
+// them absolute and had no render settings). No standard containers here: their
+// template code would be exported with the classes.
 struct Writer {
     uint8_t *bytes = nullptr;
     int size = 0, capacity = 0;
@@ -571,6 +570,9 @@ static bool G_SaveGame(FsFile *file, WorldDesc *world)
         w.Text(e->targetname);
         w.Text(e->target);
         w.Text(e->think);
+        w.Text(e->model);
+        w.Text(e->texture);
+        w.Text(e->normalmap);
         w.Vec(e->origin);
         w.Vec(e->angles);
         w.Vec(e->velocity);
@@ -581,12 +583,24 @@ static bool G_SaveGame(FsFile *file, WorldDesc *world)
         w.Float(e->gravity);
         w.Float(e->friction);
         w.Float(e->health);
-        w.Float(e->nextthink);
+        // The engine runs a think whose time is set (above 0) and due.
+        const bool thinks = e->nextthink > 0.000001f;
+        w.Int(thinks);
+        w.Float(thinks ? e->nextthink - globals->time : 0.0f);
         w.Int(e->flags);
         w.Int(e->iuser1);
         w.Int(e->iuser2);
         const ActorData *data = (const ActorData *)e->private_data;
-        w.Float(data ? data->spawnTime : 0.0f);
+        w.Float(data ? data->spawnTime - globals->time : 0.0f);
+        w.Int(e->modeltype);
+        w.Int(e->rendermode);
+        for (int k = 0; k < 3; k++)
+            w.Int(e->rendercolor[k]);
+        w.Int(e->renderamt);
+        w.Int(e->renderfx);
+        w.Float(e->renderfx_start - globals->time);
+        w.Float(e->scale);
+        w.Int(e->effects);
     }
     uint8_t header[12];
     memcpy(header, SAVE_MAGIC, 4);
@@ -598,8 +612,76 @@ static bool G_SaveGame(FsFile *file, WorldDesc *world)
            (w.size == 0 || gi->FS_WriteFile(file, w.bytes, w.size) == w.size);
 }
 
-static bool G_LoadBlock(Reader &r, WorldDesc *world, void (*progress)(int))
+static void G_ReadText(Reader &r, char **field)
 {
+    gi->Mem_FreeString(field);
+    *field = r.Copy();
+}
+
+// A think time read back: one due at once (or overdue) stays due in the first frame.
+static float G_ThinkTime(bool thinks, float fromNow)
+{
+    if (!thinks)
+        return 0.0f;
+    float at = globals->time + (fromNow > 0 ? fromNow : 0.0f);
+    return at > 0.000001f ? at : 0.00001f;
+}
+
+// The fields the class's spawn function set at creation are replaced by the saved ones.
+static bool G_LoadActor(Reader &r, Edict *e, int32_t version)
+{
+    const bool relative = version != SAVE_VERSION_ABSOLUTE_TIMES;
+    G_ReadText(r, &e->targetname);
+    G_ReadText(r, &e->target);
+    G_ReadText(r, &e->think);
+    if (relative) {
+        G_ReadText(r, &e->model);
+        G_ReadText(r, &e->texture);
+        G_ReadText(r, &e->normalmap);
+    }
+    r.Vec(e->origin);
+    r.Vec(e->angles);
+    r.Vec(e->velocity);
+    r.Vec(e->avelocity);
+    e->movetype = (uint8_t)r.Int();
+    e->solid = (uint8_t)r.Int();
+    e->collision_radius = r.Float();
+    e->gravity = r.Float();
+    e->friction = r.Float();
+    e->health = r.Float();
+    if (relative) {
+        const bool thinks = r.Int() != 0;
+        e->nextthink = G_ThinkTime(thinks, r.Float());
+    } else {
+        e->nextthink = r.Float();
+    }
+    e->flags = r.Int();
+    e->iuser1 = r.Int();
+    e->iuser2 = r.Int();
+    float spawnTime = r.Float();
+    if (relative)
+        spawnTime += globals->time;
+    if (ActorData *data = (ActorData *)e->private_data)
+        data->spawnTime = spawnTime;
+    if (relative) {
+        e->modeltype = (uint8_t)r.Int();
+        e->rendermode = (uint8_t)r.Int();
+        for (int k = 0; k < 3; k++)
+            e->rendercolor[k] = (uint8_t)r.Int();
+        e->renderamt = (uint8_t)r.Int();
+        e->renderfx = r.Int();
+        e->renderfx_start = globals->time + r.Float();
+        e->scale = r.Float();
+        e->effects = r.Int();
+    }
+    return r.ok;
+}
+
+static bool G_LoadBlock(Reader &r, WorldDesc *world, int32_t version, void (*progress)(int))
+{
+    // The classes' spawn functions count their actors from the level's start.
+    fallersCreated = 0;
+    lightsCreated = 0;
     experience = r.Int();
     levelsEntered = r.Int();
     gi->Mem_FreeString(&globals->levelname);
@@ -638,32 +720,7 @@ static bool G_LoadBlock(Reader &r, WorldDesc *world, void (*progress)(int))
         char *classname = r.Copy();
         Edict *e = classname ? gi->A_CreateActor(classname) : nullptr;
         gi->Mem_FreeString(&classname);
-        if (!e)
-            return false;
-        gi->Mem_FreeString(&e->targetname);
-        e->targetname = r.Copy();
-        gi->Mem_FreeString(&e->target);
-        e->target = r.Copy();
-        gi->Mem_FreeString(&e->think);
-        e->think = r.Copy();
-        r.Vec(e->origin);
-        r.Vec(e->angles);
-        r.Vec(e->velocity);
-        r.Vec(e->avelocity);
-        e->movetype = (uint8_t)r.Int();
-        e->solid = (uint8_t)r.Int();
-        e->collision_radius = r.Float();
-        e->gravity = r.Float();
-        e->friction = r.Float();
-        e->health = r.Float();
-        e->nextthink = r.Float();
-        e->flags = r.Int();
-        e->iuser1 = r.Int();
-        e->iuser2 = r.Int();
-        float spawnTime = r.Float();
-        if (ActorData *data = (ActorData *)e->private_data)
-            data->spawnTime = spawnTime;
-        if (!r.ok)
+        if (!e || !G_LoadActor(r, e, version))
             return false;
         if (G_Is(e, KIND_PLAYER_START)) {
             const float eye[3] = {0, 0, 64};
@@ -684,7 +741,7 @@ static bool G_LoadGame(FsFile *file, WorldDesc *world, void (*progress)(int))
     }
     Reader h{header + 4, header + 12, true};
     int32_t version = h.Int(), size = h.Int();
-    if (version != SAVE_VERSION || size < 0 || size > SAVE_MAX_BLOCK) {
+    if ((version != SAVE_VERSION && version != SAVE_VERSION_ABSOLUTE_TIMES) || size < 0 || size > SAVE_MAX_BLOCK) {
         gi->Con_Printf("^1The saved game block is not one of this game\n");
         return false;
     }
@@ -695,12 +752,15 @@ static bool G_LoadGame(FsFile *file, WorldDesc *world, void (*progress)(int))
         return false;
     }
     Reader r{payload, payload + size, true};
-    bool loaded = G_LoadBlock(r, world, progress);
+    bool loaded = G_LoadBlock(r, world, version, progress);
     free(payload);
     if (!loaded) {
         gi->Con_Printf("^1The saved game block is damaged\n");
         return false;
     }
+    // The load stopped every sound, the music too.
+    musicStarted = false;
+    restartLoaded = true;
     return true;
 }
 

@@ -244,13 +244,16 @@ Image Logo()
 }
 
 // An arrow pointing up-left, black outline around white.
+// The screen layer draws the cursor 64 by 64 centred on the cursor position: the arrow's tip
+// is the picture's centre pixel (32, 32), and the arrow fills the lower right quarter.
 Image Cursor()
 {
-    Image img(32, 32, 4);
-    for (int y = 0; y < 24; y++)
-        for (int x = 0; x <= y / 2 + y / 4 && x < 18; x++) {
-            bool edge = x == 0 || x == y / 2 + y / 4 || y == 23;
-            img.set(x, y, edge ? 0 : 255, edge ? 0 : 255, edge ? 0 : 255, 255);
+    Image img(64, 64, 4);
+    const int tip = 32, rows = 28;
+    for (int y = 0; y < rows; y++)
+        for (int x = 0; x <= y / 2 + y / 4; x++) {
+            bool edge = x == 0 || x == y / 2 + y / 4 || y == rows - 1;
+            img.set(tip + x, tip + y, edge ? 0 : 255, edge ? 0 : 255, edge ? 0 : 255, 255);
         }
     return img;
 }

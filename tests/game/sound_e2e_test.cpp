@@ -47,3 +47,31 @@ TEST(SoundE2E, MusicAndEffectsReachTheDevice)
     }
     EXPECT_GT(std::sqrt(sum / n), 300.0);
 }
+
+// The sample lamp hums while it is on: a faller lands on the trigger, the lamp switches on and
+// a second later off again. With s_show 2 every update lists the channels the listener (the
+// player's start) hears.
+TEST(SoundE2E, TheLampHumsOnlyWhileItIsOn)
+{
+    Install a;
+    WriteFile(a.Path("base/scripts/hum.lua"),
+              "function CreateWorld() world().levelType = 1 end\n"
+              "function CreateActors()\n"
+              "  CreateActor('info_player_start') CreateActor('sample_ground')\n"
+              "  CreateActor('sample_faller') CreateActor('sample_faller')\n"
+              "  CreateActor('sample_trigger') CreateActor('sample_lamp')\n"
+              "end\n"
+              "function InitState() CallFunction('Tick', 0) end\n"
+              "function Tick()\n"
+              "  if globalvars().time > 3 then ConsoleCommand('quit') else CallFunction('Tick', 0) end\n"
+              "end\n");
+    RunOptions opt;
+    opt.timeoutMs = 40000;
+    RunResult r = RunEngine(a, {"-log", "-anotherinstance", "+com_cheats", "1", "+s_show", "2", "+level", "hum"}, opt);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_TRUE(
+        InOrder(r.output, {"sample_lamp switched on by ", " demo/hum.wav [loop]\n", "sample_lamp switched off\n"}))
+        << r.output;
+    EXPECT_EQ(r.output.find(" demo/hum.wav [loop]\n", r.output.find("sample_lamp switched off\n")), std::string::npos)
+        << r.output;
+}

@@ -620,42 +620,53 @@ TEST_F(ExportedDataActorTest, OnlyFunctionsAreClasses)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't init fixture_counter\n");
 }
 
-// The game's frame gives the hum of every lamp that is on, in index order, each frame; a lamp
-// freed, or marked to be freed, hums no more. A faller's think goes by its class.
-static std::vector<int> hums;
+// A lamp attaches its hum once when it is switched on and stops it when its think switches it
+// off, or when it is freed while on; the game's frame attaches nothing. A faller's think goes
+// by its class.
+static std::vector<std::string> hums; // "+n" attached to edict n, "-n" stopped
 static void RecordHum(int entity, float, float, float, const char *name)
 {
     if (!strcmp(name, "demo/hum.wav"))
-        hums.push_back(entity);
+        hums.push_back("+" + std::to_string(entity));
+}
+static void RecordStop(int entity)
+{
+    hums.push_back("-" + std::to_string(entity));
 }
 
-TEST_F(ActorTest, LampsOnHumEveryFrameAndFallersThinkByClass)
+TEST_F(ActorTest, LampsHumWhileOnAndFallersThinkByClass)
 {
     auto saved = gameImports.S_AddLoopingSound;
+    auto savedStop = gameImports.S_StopLoopingSound;
     auto savedCommand = gameImports.Cmd_ServerCommand_f;
     gameImports.S_AddLoopingSound = RecordHum;
+    gameImports.S_StopLoopingSound = RecordStop;
     gameImports.Cmd_ServerCommand_f = nullptr;
-    Edict *e[6];
-    const char *classes[6] = {"sample_lamp", "sample_prop", "sample_lamp", "sample_lamp", "sample_faller", "sample_lamp"};
-    for (int i = 0; i < 6; i++) {
+    Edict *e[5];
+    const char *classes[5] = {"sample_lamp", "sample_prop", "sample_lamp", "sample_lamp", "sample_faller"};
+    for (int i = 0; i < 5; i++) {
         e[i] = A_CreateActor(classes[i]);
         ASSERT_NE(e[i], nullptr);
     }
-    // A lamp made again in a freed lamp's place, before the others by index.
-    ED_Free(e[0]);
-    e[0] = A_CreateActor("sample_lamp");
-    ASSERT_EQ(e[0]->index, 0);
-    for (int i : {0, 2, 5})
-        e[i]->iuser1 = 1;
-    e[1]->iuser1 = 1; // not a lamp
     hums.clear();
-    gameExports.pfnFrame();
-    EXPECT_EQ(hums, (std::vector<int>{0, 2, 5}));
-    e[5]->flags |= 1;
+    testing::internal::CaptureStdout();
+    gv.time = 1.0f;
+    gameExports.pfnUse(e[0], e[4], nullptr, 1);
+    gameExports.pfnUse(e[0], e[4], nullptr, 1); // on already: its time only moves
+    gameExports.pfnUse(e[2], e[4], nullptr, 1);
+    gameExports.pfnUse(e[1], e[4], nullptr, 1); // not a lamp
+    for (int frame = 0; frame < 3; frame++)
+        gameExports.pfnFrame();
+    EXPECT_EQ(hums, (std::vector<std::string>{"+0", "+2"}));
+    EXPECT_EQ(e[0]->nextthink, 2.0f);
+    gv.time = 2.0f;
+    gameExports.pfnThink(e[0]);
     ED_Free(e[2]);
-    hums.clear();
-    gameExports.pfnFrame();
-    EXPECT_EQ(hums, (std::vector<int>{0}));
+    ED_Free(e[3]); // off: nothing to stop
+    EXPECT_EQ(hums, (std::vector<std::string>{"+0", "+2", "-0", "-2"}));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "sample_lamp switched on by sample_faller\nsample_lamp switched on by sample_faller\n"
+              "sample_lamp switched on by sample_faller\nsample_lamp switched off\n");
 
     // A faller thinks again a quarter of a second on; a prop's think leaves it alone.
     gv.time = 2.0f;
@@ -666,6 +677,7 @@ TEST_F(ActorTest, LampsOnHumEveryFrameAndFallersThinkByClass)
     EXPECT_EQ(e[4]->nextthink, 2.25f);
     EXPECT_EQ(e[1]->nextthink, 0.0f);
     gameImports.S_AddLoopingSound = saved;
+    gameImports.S_StopLoopingSound = savedStop;
     gameImports.Cmd_ServerCommand_f = savedCommand;
 }
 

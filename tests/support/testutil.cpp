@@ -366,12 +366,13 @@ XClient::XClient(const char *name)
     getInputFocus = (int (*)(void *, unsigned long *, int *))dlsym(x11, "XGetInputFocus");
     sync = (int (*)(void *, int))dlsym(x11, "XSync");
     fakeKeyEvent = (int (*)(void *, unsigned, int, unsigned long))dlsym(xtst, "XTestFakeKeyEvent");
+    fakeButtonEvent = (int (*)(void *, unsigned, int, unsigned long))dlsym(xtst, "XTestFakeButtonEvent");
     getImage = (Image * (*)(void *, unsigned long, int, int, unsigned, unsigned, unsigned long, int))
         dlsym(x11, "XGetImage");
     // XDestroyImage is a macro over the image's own function table; XFree frees the rest.
     freeImage = (int (*)(Image *))dlsym(x11, "XFree");
     if (!openDisplay || !closeDisplay || !rootWindow || !keysymToKeycode || !getInputFocus || !sync || !fakeKeyEvent ||
-        !getImage || !freeImage)
+        !fakeButtonEvent || !getImage || !freeImage)
         return;
     // A loaded server now and then refuses a connection it takes a moment later.
     for (int waited = 0; !display && waited < 5000; waited += 100) {
@@ -412,19 +413,40 @@ void XClient::Press(unsigned long keysym)
     sync(display, 0);
 }
 
-// A 24-bit screen keeps a pixel as blue, green, red and a pad byte.
-bool XClient::Pixel(int x, int y, int rgb[3])
+void XClient::Click(unsigned button)
 {
-    Image *img = getImage(display, rootWindow(display), x, y, 1, 1, ~0ul, 2);
+    fakeButtonEvent(display, button, 1, 0);
+    sync(display, 0);
+    usleep(50000);
+    fakeButtonEvent(display, button, 0, 0);
+    sync(display, 0);
+}
+
+// A 24-bit screen keeps a pixel as blue, green, red and a pad byte.
+bool XClient::Grab(int x, int y, int w, int h, std::vector<uint8_t> &rgb)
+{
+    Image *img = getImage(display, rootWindow(display), x, y, (unsigned)w, (unsigned)h, ~0ul, 2);
     if (!img)
         return false;
     bool ok = img->bitsPerPixel == 32;
-    if (ok)
-        for (int i = 0; i < 3; i++)
-            rgb[i] = (unsigned char)img->data[2 - i];
+    rgb.assign(size_t(w) * h * 3, 0);
+    for (int row = 0; ok && row < h; row++)
+        for (int col = 0; col < w; col++)
+            for (int i = 0; i < 3; i++)
+                rgb[(size_t(row) * w + col) * 3 + i] = (uint8_t)img->data[row * img->bytesPerLine + col * 4 + 2 - i];
     free(img->data);
     freeImage(img);
     return ok;
+}
+
+bool XClient::Pixel(int x, int y, int rgb[3])
+{
+    std::vector<uint8_t> px;
+    if (!Grab(x, y, 1, 1, px))
+        return false;
+    for (int i = 0; i < 3; i++)
+        rgb[i] = px[i];
+    return true;
 }
 
 } // namespace testutil

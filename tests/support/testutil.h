@@ -99,8 +99,11 @@ struct XClient {
     // Waits until a window holds the keyboard focus (not "none", not "under the pointer").
     bool WaitForFocus(int timeoutMs);
     void Press(unsigned long keysym);
-    // The red, green and blue of a pixel of a 24-bit screen.
+    // A press and release of a mouse button (1 the left one) where the pointer is.
+    void Click(unsigned button = 1);
+    // The red, green and blue of a pixel of a 24-bit screen, and of a w x h box (rows top first).
     bool Pixel(int x, int y, int rgb[3]);
+    bool Grab(int x, int y, int w, int h, std::vector<uint8_t> &rgb);
 
 private:
     struct Image { // the leading fields of XImage
@@ -114,6 +117,7 @@ private:
     int (*getInputFocus)(void *, unsigned long *, int *) = nullptr;
     int (*sync)(void *, int) = nullptr;
     int (*fakeKeyEvent)(void *, unsigned, int, unsigned long) = nullptr;
+    int (*fakeButtonEvent)(void *, unsigned, int, unsigned long) = nullptr;
     Image *(*getImage)(void *, unsigned long, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
     int (*freeImage)(Image *) = nullptr;
 };
