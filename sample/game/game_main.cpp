@@ -365,8 +365,8 @@ static void G_EdictFreed(Edict *e)
 static const char *const levelSounds[] = {"demo/beep.wav",   "demo/chime.ogg",  "demo/hum.wav",
                                           "kgui/click1.wav", "kgui/click2.wav", "kgui/click3.wav"};
 static bool musicStarted;
-// A loaded game is not spawned: what spawning and switching on started (the fire's effects,
-// the hum of a lamp that is on) is started again in the first frame after the load.
+// A loaded game is not spawned: the hum of a lamp that is on is started again in the first
+// frame after the load (the fire's effects start at the level's registration).
 static bool restartLoaded;
 
 static void G_ClearLevel()
@@ -390,9 +390,7 @@ static void G_RestartLoaded()
         Edict *e = gi->ED_GetEdict(i);
         if (!e || e->free)
             continue;
-        if (G_Is(e, KIND_FIRE))
-            G_StartFire(e);
-        else if (G_Is(e, KIND_LAMP) && e->iuser1)
+        if (G_Is(e, KIND_LAMP) && e->iuser1)
             G_Hum(e);
     }
 }
