@@ -181,30 +181,17 @@ static bool SC_ReadName(char **name)
     return true;
 }
 
-static bool SC_ReadCalls(std::vector<ScRecord> &calls)
+// The deferred calls (function, parms, fire time) or the flags (name, value, expiration).
+static bool SC_ReadRecords(std::vector<ScRecord> &records, bool calls)
 {
     int32_t count;
     if (!SC_ReadCount(&count))
         return false;
     for (int32_t i = 0; i < count; i++) {
         ScRecord r = {};
-        bool ok = SC_ReadName(&r.name) && SC_ReadString(&r.parms) && SC_ReadTime(&r.fireTime);
-        calls.push_back(r);
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
-static bool SC_ReadFlags(std::vector<ScRecord> &flags)
-{
-    int32_t count;
-    if (!SC_ReadCount(&count))
-        return false;
-    for (int32_t i = 0; i < count; i++) {
-        ScRecord r = {};
-        bool ok = SC_ReadName(&r.name) && SC_ReadLong(&r.value) && SC_ReadLong(&r.expiration);
-        flags.push_back(r);
+        bool ok = SC_ReadName(&r.name) && (calls ? SC_ReadString(&r.parms) && SC_ReadTime(&r.fireTime)
+                                                 : SC_ReadLong(&r.value) && SC_ReadLong(&r.expiration));
+        records.push_back(r);
         if (!ok)
             return false;
     }
@@ -240,7 +227,7 @@ static void SC_Begin(FsFile *file)
 bool VM_ReadDeferredCalls()
 {
     std::vector<ScRecord> calls;
-    bool ok = SC_ReadCalls(calls);
+    bool ok = SC_ReadRecords(calls, true);
     if (ok)
         SC_PutCalls(calls);
     SC_FreeRecords(calls);
@@ -281,7 +268,8 @@ bool VM_Restore(FsFile *file)
     VMTimer read;
     std::vector<ScRecord> calls, flags;
     bool ok = SC_ReadTime(&read.lastFireTime) && SC_ReadFloat(&read.interval) &&
-              SC_ReadBuffer(read.name, sizeof(read.name)) && SC_ReadCalls(calls) && SC_ReadFlags(flags);
+              SC_ReadBuffer(read.name, sizeof(read.name)) && SC_ReadRecords(calls, true) &&
+              SC_ReadRecords(flags, false);
     if (ok) {
         // The name is used as a C string: it ends inside its field whatever the file says.
         read.name[sizeof(read.name) - 1] = 0;

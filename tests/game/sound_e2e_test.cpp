@@ -54,11 +54,7 @@ TEST(SoundE2E, MusicAndEffectsReachTheDevice)
 TEST(SoundE2E, LoopThatDecodesNothingLeavesTheLevelRunning)
 {
     Install a;
-    std::vector<int16_t> noise(2 * 12000);
-    uint32_t r = 1;
-    for (int16_t &s : noise)
-        s = (int16_t)((r = r * 1103515245u + 12345u) >> 16);
-    WriteFile(a.Path("base/sound/silent.ogg"), EncodeOgg(2, 44100, noise, true));
+    WriteFile(a.Path("base/sound/silent.ogg"), UnplayableOgg());
     WriteFile(a.Path("base/scripts/quiet.lua"),
               "function CreateWorld() world().levelType = 1 end\n"
               "function CreateActors() end\n"

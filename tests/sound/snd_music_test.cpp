@@ -202,12 +202,7 @@ TEST_F(MusicTest, OggStreams)
 // number of reads, and the warnings come once, not at every reopening.
 TEST_F(MusicTest, LoopThatYieldsNothingEndsAndWarnsOnce)
 {
-    // Noise, so that the pages claim samples; none of them decodes.
-    std::vector<int16_t> noise(2 * 12000);
-    uint32_t r = 1;
-    for (int16_t &s : noise)
-        s = (int16_t)((r = r * 1103515245u + 12345u) >> 16);
-    WriteSound("silent.ogg", EncodeOgg(2, 44100, noise, true));
+    WriteSound("silent.ogg", UnplayableOgg());
     WriteSound("fast.wav", StereoWav(0x7FFFFFFF, 64, 1000, 1000));
     struct Case {
         const char *command, *warning, *playing;

@@ -69,3 +69,13 @@ inline std::string EncodeOgg(int channels, int rate, const std::vector<int16_t> 
     return out;
 }
 
+
+// Two channels at 44100 Hz whose pages claim 12,000 frames of noise of which nothing decodes.
+inline std::string UnplayableOgg()
+{
+    std::vector<int16_t> noise(2 * 12000);
+    uint32_t r = 1;
+    for (int16_t &s : noise)
+        s = (int16_t)((r = r * 1103515245u + 12345u) >> 16);
+    return EncodeOgg(2, 44100, noise, true);
+}
