@@ -297,6 +297,11 @@ void Cvar_SetString(Cvar *var, const char *value)
 {
     if (!var || !value)
         KEXCEPTION("Cvar_SetString: NULL parameter");
+    // Quotes and the like are safe in config.cfg; a value longer than its line may carry is not.
+    if (strlen(value) > CVAR_MAX_VALUE) {
+        Con_Printf("Invalid cvar value string: %s\n", value);
+        value = "BADVALUE";
+    }
     Cvar_Assign(var, value);
     Mem_FreeString(&var->latchedString);
 }

@@ -24,7 +24,8 @@ Cvar *Cvar_Set2(const char *name, const char *value, bool force);
 Cvar *Cvar_ForceSet(const char *name, const char *value);
 Cvar *Cvar_ForceSetInteger(const char *name, int value);
 void Cvar_ForceSetReadOnly(const char *name, const char *value);
-// Direct setter (script class cvar, sound output): drops a latched value, no checks.
+// Direct setter (script class cvar, sound output): drops a latched value; no flag checks and
+// any characters, but a value longer than CVAR_MAX_VALUE is BADVALUE, with the warning.
 void Cvar_SetString(Cvar *var, const char *value);
 // The fall-back of Cmd_Execute: shows or sets the variable named by argument 0.
 // False when there is no such variable.

@@ -323,6 +323,32 @@ static void Sys_TranslateEvent(const SDL_Event &e)
     }
 }
 
+enum { SYS_QUIT_PEEK_MS = 100, SYS_QUIT_PEEK_EVENTS = 256 };
+
+bool Sys_QuitPending()
+{
+    static int32_t lastPeek;
+    if (Sys_QuitRequested())
+        return true;
+    int32_t now = Sys_Milliseconds();
+    if (!SDL_WasInit(SDL_INIT_EVENTS) || now - lastPeek < SYS_QUIT_PEEK_MS)
+        return false;
+    lastPeek = now;
+    SDL_PumpEvents();
+    static SDL_Event waiting[SYS_QUIT_PEEK_EVENTS];
+    int n = SDL_PeepEvents(waiting, SYS_QUIT_PEEK_EVENTS, SDL_PEEKEVENT, SDL_QUIT, SDL_WINDOWEVENT);
+    for (int i = 0; i < n; i++) {
+        const SDL_Event &e = waiting[i];
+        bool close = e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
+                     !SysUi_OwnsWindow(e.window.windowID);
+        if (e.type == SDL_QUIT || close) {
+            Sys_RequestQuit();
+            return true;
+        }
+    }
+    return false;
+}
+
 bool Sys_PumpMessages()
 {
     if (Sys_QuitRequested())

@@ -101,6 +101,11 @@ void Sys_InitMessages();
 // Takes every waiting message, records its time, translates and dispatches it. Returns false
 // at the end of the message queue: SDL_QUIT, SIGINT or SIGTERM.
 bool Sys_PumpMessages();
+// For code that runs long without pumping (a script): whether the end of the queue is due. At
+// most every 100 ms it also looks into SDL's queue, taking nothing out, for SDL_QUIT or the
+// close of a window that is not a UI window; such a close is the quit the engine would make
+// of it, and from then on the end of the queue.
+bool Sys_QuitPending();
 // The window gains (or loses) the activation as a focus change would bring it: SYSMSG_ACTIVATE
 // goes to the procedure at once when the activation changes.
 void Sys_SetWindowActive(uint32_t window, bool active);

@@ -279,6 +279,11 @@ static SysUiWindow *SysUi_FindWindow(uint32_t id)
     return nullptr;
 }
 
+bool SysUi_OwnsWindow(uint32_t id)
+{
+    return id && SysUi_FindWindow(id);
+}
+
 static uint32_t SysUi_EventWindow(const SDL_Event &e)
 {
     switch (e.type) {

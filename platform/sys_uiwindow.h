@@ -47,4 +47,6 @@ bool SysUi_ReadPixels(SysUiWindow *window, uint8_t *rgba, int width, int height)
 // draws the windows whose redraw is due.
 union SDL_Event;
 bool SysUi_DispatchEvent(const SDL_Event *event);
+// Whether the SDL window of that id is one of the UI windows.
+bool SysUi_OwnsWindow(uint32_t id);
 void SysUi_RedrawDue();

@@ -9,6 +9,7 @@
 #include "luaext.h"
 #include "mem.h"
 #include "sys_main.h"
+#include "sys_messages.h"
 #include "system.h"
 #include "vm_local.h"
 #include <cmath>
@@ -27,6 +28,8 @@ extern "C" {
 enum {
     VM_MAX_PATH = 260,
     VM_ERROR_SIZE = 2048,
+    // Scripts have no time limit; only a pending quit ends one, looked for this often.
+    VM_QUIT_CHECK_INSTRUCTIONS = 1000000,
 };
 
 static lua_State *vmState;
@@ -34,6 +37,7 @@ static bool vmInitialized;
 static VMTimer vmTimer;
 static bool firstFrameDone, initStateDone;
 static DeferredCall *deferredHead;
+static bool vmQuitting, vmQuitSaid;
 
 int VM_ToInt(double value)
 {
@@ -65,9 +69,38 @@ void VM_ReportError(bool fatal, const char *format, ...)
     Con_Printf("VM ERROR: %s", message);
 }
 
+// A quit is pending (a signal, the window's close) while a script runs on: the script is
+// unwound with an error, and then at every instruction, so that no pcall of its own holds it.
+static void VM_QuitHook(lua_State *L, lua_Debug *)
+{
+    if (!vmQuitting) {
+        if (!Sys_QuitPending())
+            return;
+        vmQuitting = true;
+        lua_sethook(L, VM_QuitHook, LUA_MASKCOUNT, 1);
+    }
+    luaL_error(L, "the program is quitting");
+}
+
+// A call that failed because the quit unwound it: no error to report, the engine quits at its
+// next look at the message queue.
+static bool VM_StoppedForQuit()
+{
+    if (!vmQuitting)
+        return false;
+    if (!vmQuitSaid)
+        Con_Printf("Script stopped: the program is quitting\n");
+    vmQuitSaid = true;
+    return true;
+}
+
 // The error value a failed load or call left on the top: reported fatally as plain text.
 static void VM_ReportErrorValue()
 {
+    if (VM_StoppedForQuit()) {
+        lua_pop(vmState, lua_gettop(vmState) ? 1 : 0);
+        return;
+    }
     if (lua_gettop(vmState) == 0 || lua_isnil(vmState, -1)) {
         lua_pop(vmState, lua_gettop(vmState) ? 1 : 0);
         return;
@@ -227,7 +260,8 @@ static void VM_CallWithParms(const char *function, const char *parms)
     lua_pop(vmState, 1);
     std::string call = std::string(function) + "(" + parms + ");";
     if (!VM_RunText(call)) {
-        VM_ReportError(false, "failed to call function \"%s\" with parms \"%s\"\n", function, parms);
+        if (!vmQuitting)
+            VM_ReportError(false, "failed to call function \"%s\" with parms \"%s\"\n", function, parms);
         VM_ReportErrorValue();
     }
     lua_settop(vmState, top);
@@ -240,6 +274,8 @@ void VM_Init()
     if (!vmState)
         Sys_Error("VM_Init: failed to create global state");
     lua_atpanic(vmState, VM_Panic);
+    vmQuitting = vmQuitSaid = false;
+    lua_sethook(vmState, VM_QuitHook, LUA_MASKCOUNT, VM_QUIT_CHECK_INSTRUCTIONS);
     Con_Printf("...opening global state: success\n");
 
     lua_setfileiofn(VM_LoadScriptFile, VM_FreeScriptFile);
@@ -375,7 +411,8 @@ bool VM_CallThink(Edict *e)
     lua_pop(vmState, 1);
     std::string call = std::string(e->think) + "(actor(" + std::to_string(e->index + 1) + "));";
     if (!VM_RunText(call)) {
-        VM_ReportError(false, "failed to load think code for execution (\"%s\")\n", call.c_str());
+        if (!vmQuitting)
+            VM_ReportError(false, "failed to load think code for execution (\"%s\")\n", call.c_str());
         VM_ReportErrorValue();
     }
     lua_settop(vmState, top);

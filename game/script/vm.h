@@ -43,8 +43,9 @@ void VM_ClearDeferredCalls();
 DeferredCall *VM_GetDeferredCalls();
 // The deferred calls in and out of the save block on the handle of VM_Save / VM_Restore
 // (vm_save.cpp): the count, then each call from the head (function, parms, fire time). The
-// read clears the list first and pushes each call read, so a save and a load reverse the
-// list; false when the block holds a count, length or empty name out of bounds.
+// read replaces the list once every call was read, pushing each one, so a save and a load
+// reverse the list; false, with the list unchanged, when the block holds a count or a length
+// that the file cannot hold.
 void VM_WriteDeferredCalls();
 bool VM_ReadDeferredCalls();
 
@@ -118,15 +119,15 @@ bool FlagsDlg_SetFlag(FlagsDialog *d);
 bool FlagsDlg_DeleteFlag(FlagsDialog *d);
 
 // The script VM's block of a save game (vm_save.cpp): the timer, the deferred calls and the
-// flags, little-endian and fixed width. False when a write failed, or a read met a value out
-// of bounds.
+// flags, little-endian and fixed width. False when a write failed, or a read met a count or a
+// length that the rest of the file cannot hold; such a read changes nothing.
 struct FsFile;
 bool VM_Save(FsFile *file);
 bool VM_Restore(FsFile *file);
 // The block primitives, on the handle given to VM_Save or VM_Restore; each is fatal without
 // one. A string is an int32 length and its bytes; NULL and "" are written with length 0 and
 // read back as NULL. A time is kept relative to the game time. Reads are false on a short
-// read or a length out of bounds.
+// read or a length past the end of the file.
 void SC_WriteLong(int32_t v);
 void SC_WriteFloat(float v);
 void SC_WriteTime(float t);

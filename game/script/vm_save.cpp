@@ -7,15 +7,15 @@
 #include "vm.h"
 #include <cmath>
 #include <cstring>
+#include <vector>
 
-// Bounds on what a block may claim; a save file is outside input.
-enum {
-    SC_MAX_STRING = 65536,
-    SC_MAX_RECORDS = 65536,
-};
+// A save file is outside input, yet whatever a save wrote must read back whole: a length or a
+// count is bounded only by the bytes the file still holds.
+enum { SC_MIN_RECORD = 12 }; // a call or a flag: two longs and a string's length at least
 
 static FsFile *scFile;
 static bool scWriteOk;
+static int scEnd; // the size of the file being restored
 
 static void SC_CheckHandle(const char *message)
 {
@@ -76,6 +76,11 @@ bool SC_ReadBuffer(void *data, int size)
     return size <= 0 || FS_ReadFile(scFile, data, size) == size;
 }
 
+static int64_t SC_BytesLeft()
+{
+    return (int64_t)scEnd - FS_TellFile(scFile);
+}
+
 static bool SC_GetLong(int32_t *v)
 {
     uint8_t b[4];
@@ -118,7 +123,7 @@ bool SC_ReadString(char **s)
     SC_CheckHandle("SC_ReadString - bad file handle\n");
     *s = nullptr;
     int32_t length;
-    if (!SC_GetLong(&length) || length < 0 || length > SC_MAX_STRING)
+    if (!SC_GetLong(&length) || length < 0 || length > SC_BytesLeft())
         return false;
     if (length == 0)
         return true;
@@ -144,24 +149,89 @@ void VM_WriteDeferredCalls()
     }
 }
 
-bool VM_ReadDeferredCalls()
+// A call or a flag read from the block, kept aside until the whole block has been read.
+struct ScRecord {
+    char *name; // a call's function or a flag's name; "" when saved empty
+    char *parms;
+    float fireTime;
+    int32_t value, expiration;
+};
+
+static void SC_FreeRecords(std::vector<ScRecord> &records)
+{
+    for (ScRecord &r : records) {
+        Mem_FreeString(&r.name);
+        Mem_FreeString(&r.parms);
+    }
+    records.clear();
+}
+
+static bool SC_ReadCount(int32_t *count)
+{
+    return SC_ReadLong(count) && *count >= 0 && *count <= SC_BytesLeft() / SC_MIN_RECORD;
+}
+
+// A name is written empty as a length of 0, which reads back as NULL: it is the empty name.
+static bool SC_ReadName(char **name)
+{
+    if (!SC_ReadString(name))
+        return false;
+    if (!*name)
+        *name = Mem_CopyString("");
+    return true;
+}
+
+// The deferred calls (function, parms, fire time) or the flags (name, value, expiration).
+static bool SC_ReadRecords(std::vector<ScRecord> &records, bool calls)
 {
     int32_t count;
-    if (!SC_ReadLong(&count) || count < 0 || count > SC_MAX_RECORDS)
+    if (!SC_ReadCount(&count))
         return false;
-    VM_ClearDeferredCalls();
     for (int32_t i = 0; i < count; i++) {
-        char *function, *parms = nullptr;
-        float fireTime;
-        bool ok = SC_ReadString(&function) && function && SC_ReadString(&parms) && SC_ReadTime(&fireTime);
-        if (ok)
-            VM_PushDeferredCall(function, parms, fireTime);
-        Mem_FreeString(&function);
-        Mem_FreeString(&parms);
+        ScRecord r = {};
+        bool ok = SC_ReadName(&r.name) && (calls ? SC_ReadString(&r.parms) && SC_ReadTime(&r.fireTime)
+                                                 : SC_ReadLong(&r.value) && SC_ReadLong(&r.expiration));
+        records.push_back(r);
         if (!ok)
             return false;
     }
     return true;
+}
+
+// Each record read goes to the head: a save and a load reverse both lists.
+static void SC_PutCalls(const std::vector<ScRecord> &calls)
+{
+    VM_ClearDeferredCalls();
+    for (const ScRecord &r : calls)
+        VM_PushDeferredCall(r.name, r.parms, r.fireTime);
+}
+
+static void SC_PutFlags(const std::vector<ScRecord> &flags)
+{
+    VM_RemoveAll();
+    for (const ScRecord &r : flags) {
+        VM_RemoveGameFlag(r.name);
+        VM_SetGameFlag(r.name, r.value, r.expiration);
+    }
+}
+
+static void SC_Begin(FsFile *file)
+{
+    scFile = file;
+    int at = FS_TellFile(file);
+    FS_SeekFile(file, 0, FS_SEEK_END);
+    scEnd = FS_TellFile(file);
+    FS_SeekFile(file, at, FS_SEEK_SET);
+}
+
+bool VM_ReadDeferredCalls()
+{
+    std::vector<ScRecord> calls;
+    bool ok = SC_ReadRecords(calls, true);
+    if (ok)
+        SC_PutCalls(calls);
+    SC_FreeRecords(calls);
+    return ok;
 }
 
 bool VM_Save(FsFile *file)
@@ -188,47 +258,27 @@ bool VM_Save(FsFile *file)
     return scWriteOk;
 }
 
-// The flags are read into a list of their own and take the place of the current
-// ones only when the whole list was read.
-static bool VM_ReadGameFlags()
-{
-    int32_t count;
-    if (!SC_ReadLong(&count) || count < 0 || count > SC_MAX_RECORDS)
-        return false;
-    VM_RemoveAll();
-    for (int32_t i = 0; i < count; i++) {
-        char *name;
-        int32_t value, expiration;
-        if (!SC_ReadString(&name))
-            return false;
-        bool ok = name && SC_ReadLong(&value) && SC_ReadLong(&expiration);
-        if (ok) {
-            // Each flag read goes to the head: a save and a load reverse the list.
-            VM_RemoveGameFlag(name);
-            VM_SetGameFlag(name, value, expiration);
-        }
-        Mem_FreeString(&name);
-        if (!ok)
-            return false;
-    }
-    return true;
-}
-
+// Nothing changes unless the whole block was read: a block that cannot be read leaves the
+// timer, the deferred calls and the flags as they were.
 bool VM_Restore(FsFile *file)
 {
     if (!file)
         Sys_Error("VM_Restore - bad file handle\n");
-    scFile = file;
-    VMTimer *timer = VM_GetTimer();
+    SC_Begin(file);
     VMTimer read;
+    std::vector<ScRecord> calls, flags;
     bool ok = SC_ReadTime(&read.lastFireTime) && SC_ReadFloat(&read.interval) &&
-              SC_ReadBuffer(read.name, sizeof(read.name));
+              SC_ReadBuffer(read.name, sizeof(read.name)) && SC_ReadRecords(calls, true) &&
+              SC_ReadRecords(flags, false);
     if (ok) {
         // The name is used as a C string: it ends inside its field whatever the file says.
         read.name[sizeof(read.name) - 1] = 0;
-        *timer = read;
+        *VM_GetTimer() = read;
+        SC_PutCalls(calls);
+        SC_PutFlags(flags);
     }
-    ok = ok && VM_ReadDeferredCalls() && VM_ReadGameFlags();
+    SC_FreeRecords(calls);
+    SC_FreeRecords(flags);
     scFile = nullptr;
     return ok;
 }

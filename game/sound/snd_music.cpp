@@ -13,6 +13,9 @@ enum {
     MUSIC_NAME = 260,
     RAW_FRAMES = 16384,
     MUSIC_READ_BYTES = 32768,
+    // Reads per update: a ring fills in a few; a tiny loop file or a huge rate goes on filling
+    // it in the next update instead of holding the frame.
+    MUSIC_MAX_READS = 256,
 };
 
 struct RawFrame {
@@ -31,6 +34,8 @@ static struct {
     char intro[MUSIC_NAME];
     char loop[MUSIC_NAME];
     int rawEnd;
+    bool yielded;   // the open file gave samples
+    bool quietOpen; // the loop file opened again: its warnings were printed at its first open
     uint8_t *readBuffer;
     RawFrame raw[RAW_FRAMES];
 } music;
@@ -128,7 +133,7 @@ void Music_Start(const char *intro, const char *loop, float decay)
 
 static void Warn44k()
 {
-    if (music.channels != 2 || music.rate != 44100)
+    if (!music.quietOpen && (music.channels != 2 || music.rate != 44100))
         Con_Printf("^3WARNING: music file %s is not 44k stereo\n", music.path);
 }
 
@@ -261,6 +266,7 @@ void Music_Open()
         return;
     }
     Copy(music.trackLoop, music.loop);
+    music.yielded = false;
     debug_printf("Music player: %s [%s]\n", music.path, music.trackLoop[0] ? music.trackLoop : "NULL");
     size_t n = strlen(music.path);
     if (n > 4 && !Com_Stricmp(music.path + n - 4, ".OGG"))
@@ -359,55 +365,68 @@ void Music_Update()
         return;
     if (music.rawEnd < s_soundtime)
         music.rawEnd = s_soundtime;
-    while (music.file && music.rawEnd < s_soundtime + RAW_FRAMES) {
-        int frameBytes = music.channels * music.width;
-        int64_t frames = ((int64_t)(s_soundtime - music.rawEnd) + RAW_FRAMES) * music.rate / dma.speed;
-        if (frames > music.samplesLeft)
-            frames = music.samplesLeft;
-        int64_t bytes = frames * frameBytes;
-        if (bytes > MUSIC_READ_BYTES) {
-            frames = MUSIC_READ_BYTES / frameBytes;
-            bytes = frames * frameBytes;
-        }
-        if (bytes <= 0)
-            break;
-        if (!music.ogg) {
-            if (FS_ReadFile(music.file, music.readBuffer, (int)bytes) != (int)bytes) {
-                Con_Printf("^1FS_ReadFile failure on music track\n");
-                Music_Stop();
-                return;
+    for (int reads = 0; music.file && music.rawEnd < s_soundtime + RAW_FRAMES && reads < MUSIC_MAX_READS; reads++) {
+        if (music.samplesLeft > 0) {
+            int frameBytes = music.channels * music.width;
+            int64_t frames = ((int64_t)(s_soundtime - music.rawEnd) + RAW_FRAMES) * music.rate / dma.speed;
+            if (frames > music.samplesLeft)
+                frames = music.samplesLeft;
+            int64_t bytes = frames * frameBytes;
+            if (bytes > MUSIC_READ_BYTES) {
+                frames = MUSIC_READ_BYTES / frameBytes;
+                bytes = frames * frameBytes;
             }
-        } else {
-            int64_t got = 0;
-            int bitstream = 0;
-            while (got < bytes) {
-                long n = ov_read(&music.vf, (char *)music.readBuffer + got, (int)(bytes - got), 0, 2, 1, &bitstream);
-                if (n < 0) {
-                    Con_Printf("^1ov_read failure on music track\n");
+            if (bytes <= 0)
+                break;
+            if (!music.ogg) {
+                if (FS_ReadFile(music.file, music.readBuffer, (int)bytes) != (int)bytes) {
+                    Con_Printf("^1FS_ReadFile failure on music track\n");
                     Music_Stop();
                     return;
                 }
-                if (n == 0)
-                    break;
-                got += n;
+            } else {
+                int64_t got = 0;
+                int bitstream = 0;
+                while (got < bytes) {
+                    long n =
+                        ov_read(&music.vf, (char *)music.readBuffer + got, (int)(bytes - got), 0, 2, 1, &bitstream);
+                    if (n < 0) {
+                        Con_Printf("^1ov_read failure on music track\n");
+                        Music_Stop();
+                        return;
+                    }
+                    if (n == 0)
+                        break;
+                    got += n;
+                }
+                if (got < bytes) {
+                    // The stream ended before its header said: play what came and end the file.
+                    frames = got / frameBytes;
+                    music.samplesLeft = (int)frames;
+                }
             }
-            if (got < bytes) {
-                // The stream ended before its header said: play what came and end the file.
-                frames = got / frameBytes;
-                music.samplesLeft = (int)frames;
-            }
+            RawSamples((int)frames, music.rate, music.width, music.channels, music.readBuffer, volume);
+            music.samplesLeft -= (int)frames;
+            if (frames > 0)
+                music.yielded = true;
+            if (music.samplesLeft > 0)
+                continue;
         }
-        RawSamples((int)frames, music.rate, music.width, music.channels, music.readBuffer, volume);
-        music.samplesLeft -= (int)frames;
-        if (music.samplesLeft <= 0) {
-            CloseFile();
-            if (!music.trackLoop[0])
-                break;
-            char loop[MUSIC_NAME];
-            Copy(loop, music.trackLoop);
-            Music_Start(loop, loop, 0);
-            if (!music.file)
-                break;
-        }
+        // The end of the file. One that gave nothing would be opened again for ever as its
+        // own loop: it is closed for good.
+        bool empty = !music.yielded;
+        bool isLoop = !strcmp(music.intro, music.trackLoop);
+        CloseFile();
+        if (empty)
+            Con_Printf("^3WARNING: music file %s holds no samples\n", music.path);
+        if (!music.trackLoop[0] || (empty && isLoop))
+            break;
+        char loop[MUSIC_NAME];
+        Copy(loop, music.trackLoop);
+        music.quietOpen = isLoop;
+        Music_Start(loop, loop, 0);
+        music.quietOpen = false;
+        if (!music.file)
+            break;
     }
 }

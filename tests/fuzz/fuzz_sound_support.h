@@ -1,6 +1,7 @@
 // The sound system on the test audio device, started once for the sound harnesses, and the
 // sound-effect decoders driven as the loader drives them.
 #pragma once
+#include "fuzz_support.h"
 #include "snd_local.h"
 #include "snd_main.h"
 #include "sys_audio.h"
@@ -8,6 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <sys/stat.h>
 
 inline void Fuzz_StartSound()
 {
@@ -36,4 +39,23 @@ inline void Fuzz_DecodeSoundEffect(const char *fileName, bool (*decode)(Sound *,
     sound.name = name;
     decode(&sound, data, int(size));
     SR_FreeChain(&sound);
+}
+
+// Streams the input as a music file of that name (under "sound/") looping into itself, for a
+// few updates of the mixer.
+inline void Fuzz_StreamMusic(const char *fileName, const uint8_t *data, size_t size)
+{
+    static bool folder;
+    if (!folder) {
+        folder = true;
+        mkdir((Fuzz_GameFolder() + "/sound").c_str(), 0755);
+    }
+    Fuzz_StartSound();
+    Fuzz_WriteGameFile((std::string("sound/") + fileName).c_str(), data, size);
+    Music_Start(fileName, fileName, 0);
+    for (int i = 0; i < 4; i++) {
+        Sys_TestAudioAdvance(4096);
+        S_Update();
+    }
+    Music_Stop();
 }

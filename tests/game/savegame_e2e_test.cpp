@@ -153,6 +153,35 @@ TEST(SaveGameE2E, QuickSaveRotation)
     EXPECT_EQ(ReadFile(inst.Path("base/save/quick2.sav")), quick2);
 }
 
+// A flag name far longer than any buffer comes back whole from a load, and the level's started
+// flag with it, so "FirstFrame" runs once in the game.
+TEST(SaveGameE2E, LongFlagNameComesBack)
+{
+    Install inst;
+    WriteFile(inst.Path("base/scripts/a.lua"),
+              LevelScript("save long; load2 long; wait 400; quit") +
+                  "local long = string.rep('n', 70000)\n"
+                  "function FirstFrame()\n"
+                  "  ConPrint('first frame ran')\n"
+                  "  flags.SetInteger(long, 7) flags.SetBool('door', true)\n"
+                  "  CallFunction('Echo', \"'after the load'\", 2.5)\n"
+                  "end\n"
+                  "function InitState()\n"
+                  "  ConPrint('flags ' .. flags.GetInteger(long) .. ' ' .. tostring(flags.GetBool('door')))\n"
+                  "  CallFunction('Tick', 0)\n"
+                  "end\n"
+                  "function Echo(s) ConPrint(s) ConsoleCommand('quit') end\n");
+    RunOptions opt;
+    opt.timeoutMs = 40000;
+    RunResult r = RunEngine(inst, {"-anotherinstance", "+level", "a"}, opt);
+    ASSERT_EQ(r.exitCode, 0) << r.output.substr(0, 4000);
+    EXPECT_TRUE(InOrder(r.output, {"first frame ran\n", "flags 7 true\n", "Game saved\n", "Game loaded\n",
+                                   "flags 7 true\n", "after the load\n"}))
+        << r.output.substr(0, 4000);
+    EXPECT_EQ(Count(r.output, "first frame ran\n"), 1);
+    EXPECT_EQ(Count(r.output, "could not be read"), 0);
+}
+
 // Damaged files are refused before the running level is torn down; it goes on ticking.
 TEST(SaveGameE2E, DamagedSavesLeaveTheLevelRunning)
 {

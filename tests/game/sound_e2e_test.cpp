@@ -1,5 +1,6 @@
 // The real program plays the sample game's music and a sound into SDL's disk audio driver,
 // whose file holds exactly what the device was given.
+#include "sound/snd_ogg_writer.h"
 #include "support/testutil.h"
 #include <cmath>
 #include <cstdint>
@@ -74,4 +75,29 @@ TEST(SoundE2E, TheLampHumsOnlyWhileItIsOn)
         << r.output;
     EXPECT_EQ(r.output.find(" demo/hum.wav [loop]\n", r.output.find("sample_lamp switched off\n")), std::string::npos)
         << r.output;
+}
+
+// A looped Ogg whose pages claim samples that never decode: the command returns within its frame,
+// the file is given up with one warning, and the level goes on.
+TEST(SoundE2E, LoopThatDecodesNothingLeavesTheLevelRunning)
+{
+    Install a;
+    WriteFile(a.Path("base/sound/silent.ogg"), UnplayableOgg());
+    WriteFile(a.Path("base/scripts/quiet.lua"),
+              "function CreateWorld() world().levelType = 1 end\n"
+              "function CreateActors() end\n"
+              "ticks = 0\n"
+              "function InitState() ConsoleCommand('music silent.ogg silent.ogg') CallFunction('Tick', 0) end\n"
+              "function Tick()\n"
+              "  ticks = ticks + 1 if ticks == 30 then ConPrint('still running') ConsoleCommand('quit') end\n"
+              "  CallFunction('Tick', 0)\n"
+              "end\n");
+    RunOptions opt;
+    opt.timeoutMs = 40000;
+    RunResult run = RunEngine(a, {"-anotherinstance", "+level", "quiet"}, opt);
+    ASSERT_EQ(run.exitCode, 0) << run.output.substr(0, 3000);
+    EXPECT_TRUE(InOrder(run.output, {"Game started\n", "WARNING: music file sound/silent.ogg holds no samples\n",
+                                     "still running\n"}))
+        << run.output;
+    EXPECT_EQ(Count(run.output, "holds no samples"), 1);
 }

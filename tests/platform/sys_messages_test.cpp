@@ -210,6 +210,38 @@ TEST(Messages, QuitEndsTheQueueForGood)
     EXPECT_EXIT(sigterm(), testing::ExitedWithCode(0), "");
 }
 
+// A script that runs on pumps nothing: the quit it should end for is looked for in SDL's queue,
+// where the event stays for the pump.
+TEST(Messages, QuitPendingLooksIntoTheQueue)
+{
+    struct Case {
+        const char *what;
+        uint32_t type;
+        uint8_t windowEvent;
+        bool pending;
+    } cases[] = {
+        {"a window's close", SDL_WINDOWEVENT, SDL_WINDOWEVENT_CLOSE, true},
+        {"SDL_QUIT", SDL_QUIT, 0, true},
+        {"a window moved", SDL_WINDOWEVENT, SDL_WINDOWEVENT_MOVED, false},
+        {"a key", SDL_KEYDOWN, 0, false},
+    };
+    for (const Case &c : cases) {
+        auto run = [&c] {
+            Sys_InitMessages();
+            SDL_Event e = {};
+            e.type = c.type;
+            e.window.event = c.windowEvent;
+            e.window.windowID = 42;
+            SDL_PushEvent(&e);
+            Sys_SleepMs(110); // it looks at most every 100 ms
+            bool pending = Sys_QuitPending();
+            bool kept = SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
+            exit(pending == c.pending && Sys_QuitRequested() == c.pending && kept ? 0 : 1);
+        };
+        EXPECT_EXIT(run(), testing::ExitedWithCode(0), "") << c.what;
+    }
+}
+
 TEST(Messages, ScanCodes)
 {
     struct Case {

@@ -89,6 +89,27 @@ TEST_F(VmClasses, CvarMakesSetsAndReads)
     EXPECT_STREQ(var->string, "text");
     Check({{"c.modified", "true"}, {"c.string", "text"}});
 
+    // Values as long as a typed value may be: a longer one would write a config.cfg line that
+    // the next start refuses.
+    struct Long {
+        const char *code, *name;
+        const char *string; // the value afterwards; nullptr: the 767 characters set
+        bool warned;
+    } longs[] = {
+        {"cvar('vm_new', string.rep('x', 767))", "vm_new", nullptr, false},
+        {"cvar('vm_new', string.rep('x', 1200))", "vm_new", "BADVALUE", true},
+        {"c.string = string.rep('x', 767)", "vm_new", nullptr, false},
+        {"c.string = string.rep('y', 768)", "vm_new", "BADVALUE", true},
+        {"cvar('vm_fresh', string.rep('z', 1200))", "vm_fresh", "BADVALUE", true},
+    };
+    for (const Long &l : longs) {
+        std::string out = Run(l.code);
+        Cvar *v = Cvar_Find(l.name);
+        ASSERT_NE(v, nullptr) << l.code;
+        EXPECT_EQ(v->string, l.string ? std::string(l.string) : std::string(767, 'x')) << l.code;
+        EXPECT_EQ(out.find("Invalid cvar value string: ") == 0, l.warned) << l.code << out.substr(0, 80);
+    }
+
     // No name: nothing made, empty reads, writes ignored.
     Run("e = cvar(nil) e.value = 3 e.string = 'x' e.modified = true");
     Check({{"e.modified", "false"}, {"e.value", "0"}, {"e.integer", "0"}, {"e.string", ""}});

@@ -1,6 +1,7 @@
 // The real program: the script VM starts, runs console code and script files from the game
 // folder, and shuts down without leaks.
 #include "support/testutil.h"
+#include <chrono>
 #include <gtest/gtest.h>
 
 using namespace testutil;
@@ -54,4 +55,44 @@ TEST(VmEndToEnd, ConsoleCodeThinkAndTimerInARunningLevel)
     size_t first = r.output.find("first frame\n");
     EXPECT_EQ(r.output.find("first frame\n", first + 1), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("VM ERROR"), std::string::npos) << r.output;
+}
+
+// Scripts have no time limit, but a pending quit ends one that runs on, its own pcall or not:
+// SIGTERM is then the orderly quit, config.cfg written and "running.ini" gone.
+TEST(VmEndToEnd, SigtermEndsAScriptThatNeverReturns)
+{
+    struct Case {
+        const char *what, *script;
+    } cases[] = {
+        {"InitState loops", "function InitState() ConPrint('looping') while true do end end\n"},
+        {"a deferred call loops under pcall",
+         "function InitState() CallFunction('Spin', 0) end\n"
+         "function Spin() ConPrint('looping') while true do pcall(function() while true do end end) end end\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Install inst;
+        WriteFile(inst.Path("base/scripts/spin.lua"),
+                  std::string("function CreateWorld() world().levelType = 1 end\n"
+                              "function CreateActors() end\n") +
+                      c.script);
+        RunOptions opt;
+        std::chrono::steady_clock::time_point sent;
+        opt.sigtermAfterOutput = {"Game started\n", "looping\n"};
+        opt.sigtermWhen = [&](const std::string &) {
+            sent = std::chrono::steady_clock::now();
+            return true;
+        };
+        RunResult r = RunEngine(inst, {"-anotherinstance", "+level", "spin"}, opt);
+        long ms = (long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent)
+                      .count();
+        ASSERT_EQ(r.exitCode, 0) << r.output.substr(r.output.size() > 3000 ? r.output.size() - 3000 : 0);
+        // Well within a second on a quiet machine; the bound leaves room for a loaded one.
+        EXPECT_LT(ms, 5000);
+        EXPECT_EQ(Count(r.output, "Script stopped: the program is quitting\n"), 1) << r.output;
+        EXPECT_EQ(r.output.find("VM ERROR"), std::string::npos) << r.output;
+        EXPECT_FALSE(FileExists(inst.Path("base/running.ini")));
+        EXPECT_TRUE(FileExists(inst.Path("base/config.cfg")));
+        printf("%s: quit %ld ms after SIGTERM\n", c.what, ms);
+    }
 }

@@ -162,18 +162,65 @@ TEST_F(VmSaveTest, BlockIsWrittenFieldByFieldAndRestoredReversed)
     EXPECT_EQ(FlagList(), (std::vector<std::string>{"b=1/0", "a=-3/4"}));
 }
 
-// A block from outside: every cut, bad length, bad count and empty name is refused without a
-// crash; a timer name without its terminator ends inside the field.
+// Whatever a save writes reads back whole: names and parameters far longer than any buffer,
+// the empty name of a flag and of a called function.
+TEST_F(VmSaveTest, LongAndEmptyTextsReadBackWhole)
+{
+    gv.time = 5.0f;
+    std::string longName(70000, 'n'), longParms = "'" + std::string(70000, 'p') + "'";
+    VM_SetGameFlag("a_Started", 1, 0);
+    VM_SetGameFlag(longName.c_str(), 7, 2);
+    VM_SetGameFlag("", 3, 0);
+    VM_PushDeferredCall("Echo", longParms.c_str(), 6.0f);
+    VM_PushDeferredCall("", nullptr, 7.0f);
+    std::vector<std::string> flags = FlagList(), calls = CallList();
+    std::string block = SaveBlock();
+    VM_RemoveAll();
+    VM_ClearDeferredCalls();
+    ASSERT_TRUE(RestoreBlock(block));
+    std::reverse(flags.begin(), flags.end());
+    std::reverse(calls.begin(), calls.end());
+    EXPECT_EQ(FlagList(), flags);
+    EXPECT_EQ(CallList(), calls);
+    EXPECT_EQ(VM_GetGameFlag(longName.c_str()), 7);
+    EXPECT_EQ(VM_GetGameFlag("a_Started"), 1);
+}
+
+// A block from outside: every cut, bad length and bad count is refused without a crash, and
+// a refused block changes nothing; a timer name without its terminator ends inside the field.
 TEST_F(VmSaveTest, RestoreBoundsWhatTheFileSays)
 {
     Bytes head;
     head.Float(0).Float(1).Raw(std::string(256, '\0'));
     Bytes good = head;
     good.Long(1).Text("F").Text("").Float(0).Long(1).Text("f").Long(1).Long(0);
-    for (size_t cut = 0; cut < good.s.size(); cut++)
+    // The running state that a refused block must leave alone.
+    auto setRunning = [] {
+        VM_ClearDeferredCalls();
+        VM_RemoveAll();
+        VMTimer *timer = VM_GetTimer();
+        memset(timer->name, 0, sizeof(timer->name));
+        strcpy(timer->name, "Keep");
+        timer->interval = 2.0f;
+        timer->lastFireTime = 0.0f;
+        VM_PushDeferredCall("Pending", "1", 3.0f);
+        VM_SetGameFlag("level_Started", 1, 0);
+    };
+    const std::vector<std::string> runningCalls = {"Pending(1)@3"}, runningFlags = {"level_Started=1/0"};
+    auto expectRunning = [&](const std::string &what) {
+        EXPECT_STREQ(VM_GetTimer()->name, "Keep") << what;
+        EXPECT_FLOAT_EQ(VM_GetTimer()->interval, 2.0f) << what;
+        EXPECT_EQ(CallList(), runningCalls) << what;
+        EXPECT_EQ(FlagList(), runningFlags) << what;
+    };
+    for (size_t cut = 0; cut < good.s.size(); cut++) {
+        setRunning();
         EXPECT_FALSE(RestoreBlock(good.s.substr(0, cut))) << "cut at " << cut;
+        expectRunning("cut at " + std::to_string(cut));
+    }
     EXPECT_TRUE(RestoreBlock(good.s));
     EXPECT_EQ(CallList(), (std::vector<std::string>{"F(nil)@0"}));
+    EXPECT_EQ(FlagList(), (std::vector<std::string>{"f=1/0"}));
 
     struct Case {
         const char *what;
@@ -181,15 +228,18 @@ TEST_F(VmSaveTest, RestoreBoundsWhatTheFileSays)
     } cases[] = {
         {"negative call count", Bytes().Long(-1).s},
         {"huge call count", Bytes().Long(0x7FFFFFFF).s},
-        {"empty function", Bytes().Long(1).Long(0).Long(0).Float(0).Long(0).s},
+        {"more calls than the file holds", Bytes().Long(2).Text("F").Long(0).Float(0).Long(0).s},
         {"negative length", Bytes().Long(1).Long(-4).s},
         {"huge length", Bytes().Long(1).Long(1 << 30).s},
         {"negative flag count", Bytes().Long(0).Long(-2).s},
-        {"empty flag name", Bytes().Long(0).Long(1).Long(0).Long(1).Long(0).s},
         {"flag length past the end", Bytes().Long(0).Long(1).Long(200).Raw("ab").s},
+        {"flags cut after the calls", Bytes().Long(1).Text("F").Long(0).Float(0).Long(2).Text("f").Long(1).Long(0).s},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
+        setRunning();
         EXPECT_FALSE(RestoreBlock(head.s + c.tail)) << c.what;
+        expectRunning(c.what);
+    }
 
     Bytes unterminated;
     unterminated.Float(0).Float(1).Raw(std::string(256, 'x')).Long(0).Long(0);

@@ -39,7 +39,7 @@ inline std::string FmtPayload(int channels, int rate, int bits, int format = 1)
     f.u16(format);
     f.u16(channels);
     f.u32(rate);
-    f.u32(rate * channels * bits / 8);
+    f.u32(uint32_t(rate) * channels * bits / 8); // wraps for the huge rates of hostile files
     f.u16(channels * bits / 8);
     f.u16(bits);
     return f.b;

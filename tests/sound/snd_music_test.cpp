@@ -198,6 +198,42 @@ TEST_F(MusicTest, OggStreams)
     EXPECT_TRUE(Contains(Run("music junk.OGG\n"), "Not an OGG file\n"));
 }
 
+// Loop files that give nothing or next to nothing per read: each update returns after a bounded
+// number of reads, and the warnings come once, not at every reopening.
+TEST_F(MusicTest, LoopThatYieldsNothingEndsAndWarnsOnce)
+{
+    WriteSound("silent.ogg", UnplayableOgg());
+    WriteSound("fast.wav", StereoWav(0x7FFFFFFF, 64, 1000, 1000));
+    struct Case {
+        const char *command, *warning, *playing;
+    } cases[] = {
+        {"music silent.ogg silent.ogg\n", "WARNING: music file sound/silent.ogg holds no samples\n",
+         "No background file"},
+        {"music fast.wav fast.wav\n", "WARNING: music file sound/fast.wav is not 44k stereo\n",
+         "Background file: sound/fast.wav"},
+    };
+    Start();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        alarm(20); // the fault this guards against never returns
+        std::string out = Run(c.command);
+        testing::internal::CaptureStdout();
+        for (int i = 0; i < 30; i++) {
+            fakeNow += 20;
+            Sys_TestAudioAdvance(4 * 882);
+            S_Update();
+        }
+        out += testing::internal::GetCapturedStdout();
+        alarm(0);
+        size_t count = 0;
+        for (size_t at = out.find(c.warning); at != std::string::npos; at = out.find(c.warning, at + 1))
+            count++;
+        EXPECT_EQ(count, 1u) << out.substr(0, 2000);
+        EXPECT_TRUE(Contains(Run("s_info\n"), c.playing));
+        Run("s_stop\n");
+    }
+}
+
 TEST_F(MusicTest, ShortOggReadPlaysWhatWasRead)
 {
     // A slow sine: any stretch played twice or out of place shows as a jump.

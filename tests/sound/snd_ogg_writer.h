@@ -5,8 +5,9 @@
 #include <vector>
 #include <vorbis/vorbisenc.h>
 
-// Interleaved 16-bit frames, encoded at quality 0.5.
-inline std::string EncodeOgg(int channels, int rate, const std::vector<int16_t> &frames)
+// Interleaved 16-bit frames, encoded at quality 0.5. With unplayable, every audio packet is
+// marked as a header packet: the pages still claim their samples, the decoder skips them all.
+inline std::string EncodeOgg(int channels, int rate, const std::vector<int16_t> &frames, bool unplayable = false)
 {
     std::string out;
     vorbis_info vi;
@@ -48,6 +49,8 @@ inline std::string EncodeOgg(int channels, int rate, const std::vector<int16_t> 
             vorbis_bitrate_addblock(&vb);
             ogg_packet op;
             while (vorbis_bitrate_flushpacket(&vd, &op)) {
+                if (unplayable && op.bytes > 0)
+                    op.packet[0] |= 1;
                 ogg_stream_packetin(&os, &op);
                 while (ogg_stream_pageout(&os, &og))
                     put(og);
@@ -66,3 +69,13 @@ inline std::string EncodeOgg(int channels, int rate, const std::vector<int16_t> 
     return out;
 }
 
+
+// Two channels at 44100 Hz whose pages claim 12,000 frames of noise of which nothing decodes.
+inline std::string UnplayableOgg()
+{
+    std::vector<int16_t> noise(2 * 12000);
+    uint32_t r = 1;
+    for (int16_t &s : noise)
+        s = (int16_t)((r = r * 1103515245u + 12345u) >> 16);
+    return EncodeOgg(2, 44100, noise, true);
+}
